@@ -70,7 +70,6 @@ TEST_F(SignalProtocol, CreateAnswersWithTheAlgorithmAndDestroyReleasesIt) {
     EXPECT_EQ(LM_Phapi::Api(), host_.get());
     EXPECT_TRUE(LM_Phapi::IsInitialized());
     EXPECT_TRUE(DebugHas("LmAlgInit():  Received ptr to ProgAPI"));
-    EXPECT_TRUE(DebugHas("LmAlgInit():  Sent ptr to TwAlgorithm."));
     // The host turns the TwAlgorithm view into the window view of the same object.
     EXPECT_NE(dynamic_cast<AlgImagePaging*>(alg), nullptr);
 
@@ -79,6 +78,8 @@ TEST_F(SignalProtocol, CreateAnswersWithTheAlgorithmAndDestroyReleasesIt) {
     ASSERT_NE(r, nullptr);
     ose::free_buf(&r);
     EXPECT_EQ(LM_Phapi::AlignedBufLive(), 0);
+    // Printed after the reply to signal 3 went out, so only certain by now.
+    EXPECT_TRUE(DebugHas("LmAlgInit():  Sent ptr to TwAlgorithm."));
     EXPECT_TRUE(DebugHas("TwAlg Destruct: manual delete from LM_Phapi buffer"));
 
     // A second destruction only replies.
