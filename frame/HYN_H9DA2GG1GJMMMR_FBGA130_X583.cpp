@@ -6,6 +6,7 @@
 #include "DeviceDefinition.h"
 #include "FlashAlg64.h"
 #include "LM_Phapi.h"
+#include "NandParams.h"
 
 namespace devdef {
 
@@ -43,6 +44,15 @@ DEVPINS _pins[130] = {};
 // Block 0 and the last block, counted with spare areas.
 DEVSECTORS _sects[] = {{0x0, 0x20FFF}, {0x107DF000, 0x107FFFFF}};
 const uint32_t kNumSects = sizeof _sects / sizeof _sects[0];
+
+// Geometry, address cycles, poll counts and pins of the NAND algorithm.
+StdNandParamsPins alg_params = {
+    /*NumBlocks*/ 2048, /*NumUserBlocks*/ 2048, /*PagesPerBlock*/ 64, /*MaxBadBlocks*/ 40,
+    /*MainColumns*/ 2048, /*SpareColumns*/ 64, /*AleStyle*/ 5,
+    /*ReadTimeout*/ 300, /*ResetTimeout*/ 500,
+    /*PinWE*/ 10, /*PinOE*/ 187, /*PinALE*/ 188, /*PinCLE*/ 189, /*PinCE*/ 8, /*PinSE*/ 0,
+    /*BBTypeSettingName*/ nullptr, /*BlockOffset*/ 0, /*WaitStatesHi*/ 0, /*WaitStates*/ 0,
+};
 
 namespace {
 struct PinInit {

@@ -34,6 +34,11 @@ void SimHost::setSocketsInJob(uint8_t mask) {
     WriteActiveMask();
 }
 
+void SimHost::setReadSocket(int index) {
+    setup_.readSocket = index & 3;
+    WriteActiveMask();
+}
+
 uint8_t SimHost::remainingMask() const {
     uint8_t m = 0;
     for (int s = 0; s < 4; ++s)

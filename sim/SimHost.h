@@ -113,6 +113,10 @@ public:
     uint8_t remainingMask() const;  // in the job, on or parked
     void setCurDevOp(int op) { curDevOp_ = op; }
     void setSocketsInJob(uint8_t mask);
+    // Points the single-socket read register at socket index s (the host's
+    // choice of the socket a read delivers).
+    void setReadSocket(int index);
+    int readSocket() const { return setup_.readSocket; }
 
     // Host memory bookkeeping.
     size_t liveAllocations() const { return allocs_.size(); }

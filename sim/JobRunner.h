@@ -1,0 +1,187 @@
+// The job runner: plays the programmer's host firmware on the simulated
+// board.
+//
+// It builds the board and the host from a job, loads the module, asks it for
+// the algorithm object (creation signal), calls Initialize and then the job's
+// operations in order, hands the image over in windows of whole blocks,
+// catches the module's exceptions at every operation boundary, destroys the
+// object (destruction signal) and checks that the module left neither arena
+// blocks nor host memory behind.
+//
+// The host's decisions, where the module leaves them to the host:
+// - A module exception ends the job (the host's ExceptionThrow "ends the
+//   running operation and the job"), and so does an operation that fails
+//   (answers non-zero: stopped, command phase failed, no socket left; an
+//   identity check that answers false): the operations after it are not run
+//   and the host switches the supplies and pin drivers off itself.  A job may
+//   ask for after_failure = "next-operation" instead, to see every operation
+//   of an algorithm under construction; a failed Initialize ends the job even
+//   then, since the object is not set up.
+// - A window operation (program, verify, read) stops at the first window that
+//   does not answer 0: 1 means the host asked to stop, the others that no
+//   socket is left or the command phase failed.
+// - Read runs once per socket still in the job: the host points the
+//   single-socket read register at that socket and reads every window.
+// - The code behind CurDevOpGet while each operation runs (a job may override
+//   any of them): initialize, powerup and powerdown 6; idcheck 0; blankcheck 1;
+//   erase 2; program 3; read 4; verify 10 when the last program or read before
+//   it was a program, 13 when it was a read, 5 for a verify on its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ImagePageInfo.h"
+#include "JobSpec.h"
+#include "SimHost.h"
+
+namespace sim {
+
+class Programmer;
+
+// The module's device as the host's device database knows it: the host
+// cuts the image into windows by this geometry, whatever device sits in the
+// sockets.
+struct Geometry {
+    std::string name = "H9DA2GG1GJMMMR";
+    uint32_t mainBytes = 2048;
+    uint32_t spareBytes = 64;
+    uint32_t pagesPerBlock = 64;
+    uint32_t blocks = 2048;
+
+    uint64_t pageBytes() const { return uint64_t(mainBytes) + spareBytes; }
+    uint64_t blockBytes() const { return pageBytes() * pagesPerBlock; }
+    uint64_t deviceBytes() const { return blockBytes() * blocks; }
+};
+
+// One window of the image: whole blocks, the last one possibly shorter.
+struct WindowPlan {
+    uint32_t firstBlock = 0;
+    uint32_t numBlocks = 0;
+    uint64_t offset = 0;      // image byte offset of the window's first byte
+    uint64_t bytes = 0;       // numBlocks whole blocks
+    uint64_t imageBytes = 0;  // of them taken from the image; the rest is padded with 0xFF
+};
+
+// Cuts imageBytes of image into windows of windowBlocks blocks each.
+std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, uint64_t blockBytes, uint32_t windowBlocks);
+
+// The window record the module sees for a plan whose bytes lie at buffer:
+// beg_data_p..end_data_p = the first and the last byte, (beg_addr_hi,
+// beg_addr) = the image offset, the 64-bit pair all ones unless addr64
+// (then the offset again), the small host fields 0, 1, 1, 1, 0.
+ImagePageInfo MakeWindow(const WindowPlan& w, uint8_t* buffer, uint32_t pageMode, bool addr64);
+
+// Deterministic image of the job's pattern: main areas per the pattern,
+// spare areas 0xFF (no bad-block marks in the image).
+std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g);
+
+// A job checked against the device and with its image in memory.
+struct PreparedJob {
+    JobSpec spec;
+    Geometry geometry;
+    std::vector<uint8_t> image;
+    uint32_t imageBlocks = 0;  // blocks the image covers (a last partial block counts)
+    uint32_t readBlocks = 0;   // blocks a read covers
+};
+
+// Loads and checks the image and everything that needs the device's
+// geometry.  Throws JobFileError naming the key; runs nothing.
+PreparedJob PrepareJob(const JobSpec& spec);
+
+struct OperationResult {
+    std::string name;          // "initialize", "powerup", ...
+    int curDevOp = 0;
+    bool ran = false;          // false: not run, an earlier exception ended the job
+    int result = 0;            // the operation's answer (idcheck: 1 true, 0 false)
+    bool ok = false;           // ran, no exception, and the answer means success
+    uint32_t windows = 0;      // windows the operation had to hand over
+    uint32_t windowsDone = 0;  // windows that answered
+    std::optional<HostJobAbort> exception;
+    std::string internalError;  // a fault of the simulation itself, not of the module
+    std::vector<std::pair<int, int>> readSockets;  // read: (socket index, answer) per socket read
+};
+
+struct SocketResult {
+    int index = 0;
+    int number = 4;            // the operator's number, 4 - index
+    bool present = true;
+    bool inJob = true;
+    bool failed = false;       // a failure report named the socket
+    int state = 0;             // SocketState at the end (0 out, 1 on, 4 parked)
+    bool passed = false;       // in the job, not failed, and the job ran to its end
+    std::vector<size_t> failures;  // indexes into JobResult::failures
+    bool hasRead = false;
+    std::vector<uint8_t> readData;  // read: the windows as the module filled them
+                                    // (kept with RunOptions::keepReadData)
+    // What the simulated device saw (zeros on a board without devices).
+    SocketCounters counters;
+    uint64_t violations = 0;            // bus protocol violations of the socket's device
+    std::vector<std::string> firstViolations;  // the first few, as text
+};
+
+struct JobResult {
+    std::string jobName;
+    std::string fpga;
+    std::string device;                 // the device in the sockets
+    Geometry geometry;                  // the module's device, by which windows are cut
+    uint64_t imageBytes = 0;
+    uint32_t imageBlocks = 0;
+
+    std::string fatal;         // the job could not be run at all (module did not answer, ...)
+    bool endedByException = false;     // an exception (or a simulation fault) cut an operation short
+    bool endedEarly = false;           // operations of the job were not run
+    std::vector<OperationResult> operations;
+    std::vector<FailReport> failures;
+    std::vector<HostJobAbort> exceptions;
+    std::vector<std::string> eventLog;
+    std::vector<std::string> debugLines;
+    SocketResult sockets[4];
+
+    // Module hygiene after the destruction signal.
+    bool objectCreated = false;
+    bool objectDestroyed = false;
+    int arenaBlocksLive = 0;
+    size_t hostAllocationsLive = 0;
+    uint64_t hostBytesLive = 0;
+    std::vector<std::string> memoryErrors;
+    bool leakCheckApplies = true;  // false when an exception ended the job mid-operation
+    std::vector<std::string> outputErrors;  // files of RunOptions::outDir that could not be written
+    std::vector<std::string> outputFiles;
+    uint64_t fpgaViolations = 0;        // misuse of the FPGA itself (state machine, loader)
+    std::vector<std::string> firstFpgaViolations;
+    uint64_t simulatedNs = 0;           // the board's clock at the end of the job
+
+    bool leaked() const;
+    // Every socket that took part passed, the module cleaned up after itself.
+    bool passed() const;
+};
+
+struct RunOptions {
+    // Called before each window of a window operation and once per other
+    // operation (window 0 of 0).
+    std::function<void(const std::string& op, uint32_t window, uint32_t windows)> progress;
+    // When set: socketN.bin (the device in socket N) and, after a read,
+    // readN.bin (what the read delivered) are written there.
+    std::string outDir;
+    // Keep what a read delivered in SocketResult::readData (a whole device
+    // is 264 MiB per socket).
+    bool keepReadData = true;
+    // Milliseconds to wait for the module's answer to each signal.
+    int signalTimeoutMs = 5000;
+    // Called with the programmer after the job, before it is taken down
+    // (tests look at the devices through it).
+    std::function<void(const Programmer&)> inspect;
+};
+
+// Runs a prepared job.  Never throws for anything the module or the job does.
+JobResult RunJob(PreparedJob& job, const RunOptions& options = {});
+
+// Human names.
+const char* DevOpName(int op);
+std::string SocketStateName(int state);
+
+}  // namespace sim

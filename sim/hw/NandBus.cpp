@@ -1,0 +1,70 @@
+#include "hw/NandBus.h"
+
+namespace sim {
+
+void NandBus::Trace(BusCycle::Kind k, uint8_t mask, const uint16_t* each, uint16_t v, uint64_t t, bool machine) {
+    BusCycle c;
+    c.timeNs = t;
+    c.kind = k;
+    c.sockets = mask;
+    c.fromMachine = machine;
+    for (int s = 0; s < 4; ++s) c.value[s] = (mask & (1u << s)) ? (each ? each[s] : v) : 0;
+    trace_(c);
+}
+
+// Sockets are independent of one another, so each takes its whole run of
+// cycles in turn; a socket whose die is in plain data input takes it as one
+// copy into its page register.
+void NandBus::DataWrite8(uint8_t mask, const uint8_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine) {
+    if (tracing_) {
+        for (size_t i = 0; i < n; ++i) Cycle(BusCycle::kDataIn, mask, v[i], t0 + (i + 1) * dt, machine);
+        return;
+    }
+    for (int s = 0; s < 4; ++s)
+        if (mask & (1u << s)) sockets_[size_t(s)]->WriteData8(v, n, t0, dt);
+}
+
+void NandBus::DataWrite16(uint8_t mask, const uint16_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine) {
+    if (tracing_) {
+        for (size_t i = 0; i < n; ++i) Cycle(BusCycle::kDataIn, mask, v[i], t0 + (i + 1) * dt, machine);
+        return;
+    }
+    for (int s = 0; s < 4; ++s)
+        if (mask & (1u << s)) sockets_[size_t(s)]->WriteData16(v, n, t0, dt);
+}
+
+void NandBus::DataRead(int socket, uint16_t* out, size_t n, uint64_t t0, uint32_t dt, bool machine) {
+    if (tracing_) {
+        for (size_t i = 0; i < n; ++i) {
+            uint16_t four[4] = {0, 0, 0, 0};
+            ReadCycle(uint8_t(1u << socket), t0 + (i + 1) * dt, four, machine);
+            out[i] = four[socket];
+        }
+        return;
+    }
+    sockets_[size_t(socket)]->ReadData(out, n, t0, dt);
+}
+
+uint16_t NandBus::SlowRead(int s, uint64_t t) { return sockets_[size_t(s)]->Read(t); }
+
+uint16_t NandBus::CompareReadTraced(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
+                                    uint64_t t) {
+    const uint16_t care = uint16_t(~ignore);
+    uint16_t r = 0;
+    uint16_t seen[4] = {0, 0, 0, 0};
+    for (int s = 0; s < 4; ++s) {
+        if (!(mask & (1u << s))) continue;
+        seen[s] = sockets_[size_t(s)]->Read(t);
+        const uint16_t e = perSocket ? perSocket[s] : expected;
+        if ((seen[s] ^ e) & care) r = uint16_t(r | (1u << s));
+    }
+    Trace(BusCycle::kDataOut, mask, seen, 0, t, false);
+    return r;
+}
+
+void NandBus::CompareReads(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
+                           uint16_t* out, size_t n, uint64_t t0, uint32_t dt) {
+    for (size_t i = 0; i < n; ++i) out[i] = CompareRead(mask, expected, perSocket, ignore, t0 + (i + 1) * dt);
+}
+
+}  // namespace sim

@@ -1,0 +1,100 @@
+// The one NAND bus of the programmer, shared by four sockets.  A write cycle
+// (command, address or data) reaches the sockets of the given mask, each with
+// the same value or each with its own; a read cycle reads every socket of the
+// mask at once and yields four values, or, as the FPGA's compare read, the
+// mask of sockets whose value differs from the expected one.
+//
+// Bulk data cycles are exactly equivalent to the same number of single
+// cycles; they only get there faster.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "hw/Config.h"
+#include "hw/Socket.h"
+
+namespace sim {
+
+class NandBus {
+public:
+    explicit NandBus(std::array<Socket*, 4> sockets) : sockets_(sockets) {
+        for (int s = 0; s < 4; ++s) sockets_[size_t(s)]->AttachLane(&lane_[s]);
+    }
+
+    Socket* At(int s) const { return sockets_[size_t(s)]; }
+
+    void SetTrace(std::function<void(const BusCycle&)> fn) {
+        trace_ = std::move(fn);
+        tracing_ = bool(trace_);
+    }
+    bool Tracing() const { return tracing_; }
+
+    // One write cycle, the same value on every socket of mask.
+    void Cycle(BusCycle::Kind k, uint8_t mask, uint16_t v, uint64_t t, bool machine = false) {
+        for (int s = 0; s < 4; ++s)
+            if (mask & (1u << s)) sockets_[size_t(s)]->Write(k, v, t);
+        if (tracing_) Trace(k, mask, nullptr, v, t, machine);
+    }
+    // One write cycle, socket s driven with v[s].
+    void CycleEach(BusCycle::Kind k, uint8_t mask, const uint16_t v[4], uint64_t t, bool machine = false) {
+        for (int s = 0; s < 4; ++s)
+            if (mask & (1u << s)) sockets_[size_t(s)]->Write(k, v[s], t);
+        if (tracing_) Trace(k, mask, v, 0, t, machine);
+    }
+    // One read cycle on every socket of mask; out[s] of the others is left.
+    void ReadCycle(uint8_t mask, uint64_t t, uint16_t out[4], bool machine = false) {
+        for (int s = 0; s < 4; ++s)
+            if (mask & (1u << s)) out[s] = sockets_[size_t(s)]->Read(t);
+        if (tracing_) Trace(BusCycle::kDataOut, mask, out, 0, t, machine);
+    }
+    // The compare read: one read cycle; bit s set when socket s differs from
+    // its expected value (perSocket[s], or expected) in a bit not ignored.
+    uint16_t CompareRead(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
+                         uint64_t t) {
+        if (tracing_) return CompareReadTraced(mask, expected, perSocket, ignore, t);
+        const uint16_t care = uint16_t(~ignore);
+        uint16_t r = 0;
+        for (int s = 0; s < 4; ++s) {
+            if (!(mask & (1u << s))) continue;
+            BusLane& l = lane_[s];
+            uint16_t v;
+            if (__builtin_expect(l.cur < l.end, 1)) {
+                v = *l.cur++;
+                l.latch = l.readBack = v;
+            } else if (l.status) {
+                v = l.status->StatusByte(t);
+                ++l.statusReads;
+                l.latch = l.readBack = v;
+            } else {
+                v = SlowRead(s, t);
+            }
+            if ((v ^ (perSocket ? perSocket[s] : expected)) & care) r = uint16_t(r | (1u << s));
+        }
+        return r;
+    }
+
+    // n data write cycles, cycle i at t0 + (i + 1) * dt.
+    void DataWrite8(uint8_t mask, const uint8_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
+    void DataWrite16(uint8_t mask, const uint16_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
+    // n read cycles on one socket alone.
+    void DataRead(int socket, uint16_t* out, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
+    // n compare reads against one expected value (their masks into out).
+    void CompareReads(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore, uint16_t* out,
+                      size_t n, uint64_t t0, uint32_t dt);
+
+private:
+    void Trace(BusCycle::Kind k, uint8_t mask, const uint16_t* each, uint16_t v, uint64_t t, bool machine);
+    uint16_t SlowRead(int s, uint64_t t);
+    uint16_t CompareReadTraced(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
+                               uint64_t t);
+
+    std::array<Socket*, 4> sockets_;
+    BusLane lane_[4];
+    std::function<void(const BusCycle&)> trace_;
+    bool tracing_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,108 @@
+#include "hw/PageStore.h"
+
+#include <cstring>
+
+namespace sim {
+
+PageStore::PageStore(uint32_t pageBytes) : pageBytes_(pageBytes) {}
+
+// A 64-bit multiply-mix over 8-byte words; the same pass tells whether every
+// byte equals the first, so uniform pages never reach the table.
+uint64_t PageStore::Hash(const uint8_t* p, size_t n, bool* uniform) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    uint64_t h = 0xCBF29CE484222325ull ^ n;
+    const uint64_t fill = 0x0101010101010101ull * p[0];
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        diff |= w ^ fill;
+        h = (h ^ w) * kMul;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) {
+        diff |= uint64_t(p[i] ^ p[0]);
+        h = (h ^ p[i]) * kMul;
+    }
+    *uniform = diff == 0;
+    return h ^ (h >> 32);
+}
+
+PageId PageStore::Intern(const uint8_t* data) {
+    bool uniform = false;
+    const uint64_t h = Hash(data, pageBytes_, &uniform);
+    if (uniform) return Fill(data[0]);
+
+    auto it = byHash_.find(h);
+    if (it != byHash_.end()) {
+        for (PageId id = it->second; id != kFillBase; id = entries_[id].nextSameHash) {
+            if (std::memcmp(entries_[id].data.get(), data, pageBytes_) == 0) {
+                ++entries_[id].refs;
+                return id;
+            }
+        }
+    }
+    PageId id;
+    if (!free_.empty()) {
+        id = free_.back();
+        free_.pop_back();
+    } else {
+        id = PageId(entries_.size());
+        entries_.emplace_back();
+    }
+    Entry& e = entries_[id];
+    e.data.reset(new uint8_t[pageBytes_]);
+    std::memcpy(e.data.get(), data, pageBytes_);
+    e.hash = h;
+    e.refs = 1;
+    if (it != byHash_.end()) {
+        e.nextSameHash = it->second;
+        it->second = id;
+    } else {
+        e.nextSameHash = kFillBase;
+        byHash_.emplace(h, id);
+    }
+    ++live_;
+    return id;
+}
+
+void PageStore::Ref(PageId id) {
+    if (!IsFill(id)) ++entries_[id].refs;
+}
+
+void PageStore::Unref(PageId id) {
+    if (IsFill(id)) return;
+    Entry& e = entries_[id];
+    if (--e.refs != 0) return;
+    // Unlink from its hash chain.
+    auto it = byHash_.find(e.hash);
+    if (it->second == id) {
+        if (e.nextSameHash == kFillBase) byHash_.erase(it);
+        else it->second = e.nextSameHash;
+    } else {
+        PageId p = it->second;
+        while (entries_[p].nextSameHash != id) p = entries_[p].nextSameHash;
+        entries_[p].nextSameHash = e.nextSameHash;
+    }
+    e.data.reset();
+    e.nextSameHash = kFillBase;
+    free_.push_back(id);
+    --live_;
+}
+
+void PageStore::Copy(PageId id, uint8_t* out) const {
+    if (IsFill(id)) std::memset(out, FillByte(id), pageBytes_);
+    else std::memcpy(out, entries_[id].data.get(), pageBytes_);
+}
+
+const uint8_t* PageStore::Data(PageId id) const {
+    return IsFill(id) ? nullptr : entries_[id].data.get();
+}
+
+uint64_t PageStore::FootprintBytes() const {
+    return StoredBytes() + entries_.capacity() * sizeof(Entry) + free_.capacity() * sizeof(PageId) +
+           byHash_.size() * (sizeof(uint64_t) + sizeof(PageId) + 2 * sizeof(void*));
+}
+
+}  // namespace sim
