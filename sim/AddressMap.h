@@ -1,6 +1,19 @@
 // Bus addresses of the simulated programmer, laid out like the controller's
 // memory map: the internal memory map (IMMR) at 0xFA200000, the FPGA on chip
 // select 3 at 0xFA400000, the board registers at 0xFA800000.
+//
+// Access widths (the FPGA sits on a 32-bit big-endian port):
+// - a 16-bit register occupies the upper half of its 4-byte slot; a 32-bit
+//   access to the slot carries it in bits 31..16;
+// - the gang and single-socket data registers take one bus cycle per access
+//   of any width; an 8-bit access carries the NAND byte (written, or read
+//   back in the low byte), a 32-bit access the upper half as above;
+// - page RAM and address blocks are big-endian byte storage: the byte at the
+//   lowest address is the first data byte or the most significant one of a
+//   32-bit word;
+// - registers without a function (and those the self tests write and read
+//   back) are plain storage; the version and read-back registers are
+//   read-only, configuration register 2 is eight bits wide.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +68,12 @@ constexpr uint32_t kPageRamAddrBlocks = kFpgaBase + 0x12000;
 constexpr uint32_t kPageRamBuf1 = kFpgaBase + 0x14000;
 constexpr uint32_t kHrPageRam = kFpgaBase + 0x18000;
 constexpr uint32_t kHrPageRamHalf = kFpgaBase + 0x1A400;
+
+// The control-register bit that drives programmer pin 160 + n (the FPGA's
+// address lines): the CLE and ALE bits of an adapter are those of its pins.
+constexpr uint32_t CtrlBitOfPin(int pin) { return pin >= 160 && pin <= 191 ? 1u << (pin - 160) : 0u; }
+
+constexpr uint32_t kHrPageRamBytes = 0x4800;  // Hyper-Rush page RAM, both halves
 
 // Board registers of the image-stream loader.
 constexpr uint32_t kMsCtrl = 0xFA800218;

@@ -152,15 +152,17 @@ std::vector<uint32_t> Blocks(const Reader& r, const toml::value& v, const std::s
 
 void ParseSocket(const Reader& r, const toml::value& v, const std::string& key, SocketSpec& s,
                  std::set<int>& seen) {
+    // Until its index is known a socket table is named by its place in the
+    // file; from then on by its index.
     const auto& t = r.Table(v, key);
-    r.OnlyKeys(t, key + ".",
-               {"index", "present", "in_job", "bad_blocks", "mark_value", "grown_bad_blocks", "wrong_id",
-                "program_fail", "erase_fail", "never_ready", "bit_flips", "write_protect"});
     if (!t.count("index")) r.Fail(key + ".index", &v, "missing (each [[socket]] names its index 0..3)");
     int index = int(r.Int(t.at("index"), key + ".index", 0, 3));
     if (!seen.insert(index).second) r.Fail(key + ".index", &t.at("index"), "socket index given twice");
     s.index = index;
     const std::string k = "socket[" + std::to_string(index) + "].";
+    r.OnlyKeys(t, k,
+               {"index", "present", "in_job", "bad_blocks", "mark_value", "grown_bad_blocks", "wrong_id",
+                "program_fail", "erase_fail", "never_ready", "bit_flips", "write_protect"});
     SocketFaults& f = s.faults;
     if (t.count("present")) s.present = r.Bool(t.at("present"), k + "present");
     s.inJob = s.present;

@@ -82,10 +82,14 @@ struct DieTiming {
 // Faults of one socket.  Block numbers are device blocks (die d's block b is
 // d * DieGeometry::blocks + b).
 
+// When a grown bad-block mark appears.  A mark that the module's own
+// power-down re-scan is to find must appear before it: after the n-th erase
+// or program of the job, or by Programmer::MarkBlockBad just before the
+// power-down; kAtPowerOff marks are found by the next power-up.
 enum class MarkTrigger : uint8_t {
     kAfterErases,     // after the socket's count-th completed erase
     kAfterPrograms,   // after the socket's count-th completed page program
-    kAtPowerOff,      // when the supplies go off (seen at the next power-up)
+    kAtPowerOff,      // when supply A goes off
 };
 
 struct GrownBadBlock {

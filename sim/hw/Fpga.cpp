@@ -33,8 +33,6 @@ constexpr uint32_t kSmReset = 0x10000, kSmDataInputSel = 0x20000;
 constexpr uint32_t kMsBusy = 0x400, kMsErrors = 0x800 | 0x1000 | 0x2000, kMsHalf = 0x4000, kMsStart = 0x20000,
                    kMsWrap = 0x800000, kMsCount = 0x3F000000, kMsMux = 0xC0000000;
 
-uint32_t CtrlBit(int pin) { return pin >= 160 && pin <= 191 ? 1u << (pin - 160) : 0u; }
-
 // Big-endian byte i (0 = most significant) of a 32-bit slot.
 uint32_t SlotByte(uint32_t slot, uint32_t i) { return (slot >> (8 * (3 - i))) & 0xFF; }
 
@@ -57,8 +55,8 @@ Fpga::Fpga(const ProgrammerConfig& cfg, NandBus& bus, ViolationLog& log)
       log_(log),
       accelerated_(cfg.fpga.IsAccelerated()),
       hyperRush_(cfg.fpga.IsHyperRush()),
-      cleBit_(CtrlBit(cfg.wiring.clePin)),
-      aleBit_(CtrlBit(cfg.wiring.alePin)),
+      cleBit_(addr::CtrlBitOfPin(cfg.wiring.clePin)),
+      aleBit_(addr::CtrlBitOfPin(cfg.wiring.alePin)),
       ram_(kRamBytes, 0) {
     // The controller's memory map: the FPGA on chip select 3 with 8 wait
     // states, the boot flash on chip select 0.
@@ -96,7 +94,7 @@ void Fpga::SingleWrite(uint16_t v, uint64_t t) {
 }
 
 void Fpga::GangWrite8Rep(const uint8_t* v, size_t n, uint64_t t0, uint32_t dt) {
-    if (hot.cle || hot.ale || hot.perSocketData || t0 + dt < hot.machineUntil || bus_.Tracing()) {
+    if (hot.cle || hot.ale || hot.driveOnly || hot.perSocketData || t0 + dt < hot.machineUntil || bus_.Tracing()) {
         for (size_t i = 0; i < n; ++i) GangWrite(v[i], t0 + (i + 1) * dt);
         return;
     }
@@ -104,7 +102,7 @@ void Fpga::GangWrite8Rep(const uint8_t* v, size_t n, uint64_t t0, uint32_t dt) {
 }
 
 void Fpga::GangWrite16Rep(const uint16_t* v, size_t n, uint64_t t0, uint32_t dt) {
-    if (hot.cle || hot.ale || hot.perSocketData || t0 + dt < hot.machineUntil || bus_.Tracing()) {
+    if (hot.cle || hot.ale || hot.driveOnly || hot.perSocketData || t0 + dt < hot.machineUntil || bus_.Tracing()) {
         for (size_t i = 0; i < n; ++i) GangWrite(v[i], t0 + (i + 1) * dt);
         return;
     }
@@ -171,6 +169,7 @@ void Fpga::RegFileWrite(int index, uint32_t v, uint64_t t) {
             slot = v;
             hot.cle = (v & cleBit_) != 0;
             hot.ale = (v & aleBit_) != 0;
+            hot.driveOnly = cfg_.wiring.legacyCe && (v & 0x40) != 0;
             if (cfg_.wiring.legacyCe)
                 for (int s = 0; s < 4; ++s) bus_.At(s)->SetCe(0, (v >> s) & 1, t);
             return;
@@ -216,6 +215,11 @@ void Fpga::SlotWrite(uint32_t off, uint32_t v, uint64_t t) {
         case kOffSmCompQ:
         case kOffSmBitErr: return;  // read-only results
         case kOffBramAddr: BramAddrWrite(v); return;
+        case kOffSmDataMask:
+            // Switching the machine's pins off ends the life of its results.
+            if (v == 0) timeouts_ = 0, compQ_ = 0, bitErr_ = 0;
+            low_[off >> 2] = v;
+            return;
         default: break;
     }
     if (off >= kOffRegFile && off < kOffRegFile + 4 * addr::kNumRegIndices) {
@@ -330,7 +334,11 @@ void Fpga::Write(uint32_t a, uint32_t v, int bytes, uint64_t t) {
 // register's bits); the bit-error register counts the differing bits, four bits
 // per socket, saturating at 15, and a socket that went beyond 15, or timed
 // out, also gets bit 4 + s of the compare result (not a countable failure).
-// Results are cleared when an operation starts and by reset.
+// Result lifetime: results appear when the operation is done and stay until
+// the next operation starts, the machine is reset, or its pins are switched
+// off (the data-mask switch register written with 0).  So a result collected
+// again after the pass switched the pins off, as at the first page of the
+// next block, reads as no failure.
 
 void Fpga::SmCtrlWrite(uint32_t v, uint64_t t) {
     smLevel_ = v & (kSmReset | kSmDataInputSel);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "AddressMap.h"
 #include "hw/Config.h"
 #include "hw/NandBus.h"
 #include "hw/NandDie.h"
@@ -27,8 +28,10 @@ namespace sim {
 
 class Fpga {
 public:
-    static constexpr uint32_t kHrRamBytes = 0x4800;
+    static constexpr uint32_t kHrRamBytes = 0x4800;  // addr::kHrPageRamBytes
     static constexpr uint32_t kPreloadBytes = 0x2000;
+    static constexpr uint32_t kRamOffset = 0x10000;    // FPGA offset of the page RAM area
+    static constexpr uint32_t kRamBytes = 0xC800;      // up to the end of the Hyper-Rush page RAM
 
     Fpga(const ProgrammerConfig& cfg, NandBus& bus, ViolationLog& log);
 
@@ -43,18 +46,24 @@ public:
         uint8_t readSocket = 0;          // socket-control bits 9..8
         bool cle = false;
         bool ale = false;
+        bool driveOnly = false;          // legacy adapter, control bit 0x40: lines driven, no strobe
         uint64_t machineUntil = 0;       // the state machine owns the bus until then
     } hot;
 
     // --- data registers: one bus cycle per access ---------------------------
     void GangWrite(uint16_t v, uint64_t t) {
         if (t < hot.machineUntil) Clash(t, v);
+        if (hot.driveOnly) {
+            bus_.Drive(hot.active, v);
+            return;
+        }
         const BusCycle::Kind k = hot.cle ? BusCycle::kCommand : hot.ale ? BusCycle::kAddress : BusCycle::kDataIn;
         if (hot.perSocketData) bus_.CycleEach(k, hot.active, hot.dut, t);
         else bus_.Cycle(k, hot.active, v, t);
     }
     uint16_t GangRead(uint64_t t) {
         if (t < hot.machineUntil) Clash(t, 0);
+        if (hot.driveOnly) return bus_.CompareLines(hot.active, hot.exp, hot.cmp);
         return bus_.CompareRead(hot.active, hot.exp, hot.perSocketCompare ? hot.dut : nullptr, hot.cmp, t);
     }
     void SingleWrite(uint16_t v, uint64_t t);
@@ -75,6 +84,18 @@ public:
         if (t < hot.machineUntil) v |= 0x1;
         else v |= uint32_t(timeouts_) << 4;
         return v;
+    }
+
+    // Page RAM (FPGA offsets 0x10000..0x1C7FF), big-endian, 32-bit aligned.
+    static constexpr bool InRam(uint32_t a, uint32_t bytes) {
+        return a - (addr::kFpgaBase + kRamOffset) <= kRamBytes - bytes;
+    }
+    void RamWrite32(uint32_t a, uint32_t v) {
+        uint8_t* p = ram_.data() + (a - addr::kFpgaBase - kRamOffset);
+        p[0] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[2] = uint8_t(v >> 8);
+        p[3] = uint8_t(v);
     }
 
     // --- every other address (size 1, 2 or 4) -----------------------------------
@@ -116,8 +137,6 @@ private:
     void LoaderLoad(uint32_t sectors, uint64_t t);
     uint8_t& HrByte(uint32_t off) { return ram_[kHrRamOffset + (off % kHrRamBytes)]; }
 
-    static constexpr uint32_t kRamOffset = 0x10000;    // FPGA offset of the page RAM area
-    static constexpr uint32_t kRamBytes = 0xC800;      // up to the end of the Hyper-Rush page RAM
     static constexpr uint32_t kHrRamOffset = 0x8000;   // Hyper-Rush page RAM within ram_
     static constexpr uint32_t kAddrBlockOffset = 0x2000;
 

@@ -62,9 +62,4 @@ uint16_t NandBus::CompareReadTraced(uint8_t mask, uint16_t expected, const uint1
     return r;
 }
 
-void NandBus::CompareReads(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
-                           uint16_t* out, size_t n, uint64_t t0, uint32_t dt) {
-    for (size_t i = 0; i < n; ++i) out[i] = CompareRead(mask, expected, perSocket, ignore, t0 + (i + 1) * dt);
-}
-
 }  // namespace sim

@@ -76,14 +76,25 @@ public:
         return r;
     }
 
+    // The lines of the sockets of mask driven to v without a strobe (the
+    // devices see nothing), and the compare of what the lines hold.
+    void Drive(uint8_t mask, uint16_t v) {
+        for (int s = 0; s < 4; ++s)
+            if (mask & (1u << s)) sockets_[size_t(s)]->DriveLines(v);
+    }
+    uint16_t CompareLines(uint8_t mask, uint16_t expected, uint16_t ignore) const {
+        uint16_t r = 0;
+        for (int s = 0; s < 4; ++s)
+            if ((mask & (1u << s)) && ((sockets_[size_t(s)]->Latch() ^ expected) & ~ignore))
+                r = uint16_t(r | (1u << s));
+        return r;
+    }
+
     // n data write cycles, cycle i at t0 + (i + 1) * dt.
     void DataWrite8(uint8_t mask, const uint8_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
     void DataWrite16(uint8_t mask, const uint16_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
     // n read cycles on one socket alone.
     void DataRead(int socket, uint16_t* out, size_t n, uint64_t t0, uint32_t dt, bool machine = false);
-    // n compare reads against one expected value (their masks into out).
-    void CompareReads(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore, uint16_t* out,
-                      size_t n, uint64_t t0, uint32_t dt);
 
 private:
     void Trace(BusCycle::Kind k, uint8_t mask, const uint16_t* each, uint16_t v, uint64_t t, bool machine);

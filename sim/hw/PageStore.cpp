@@ -30,6 +30,11 @@ uint64_t PageStore::Hash(const uint8_t* p, size_t n, bool* uniform) {
 }
 
 PageId PageStore::Intern(const uint8_t* data) {
+    // Gang programming hands over the same content once per socket in a row.
+    if (last_ != kFillBase && entries_[last_].refs && std::memcmp(entries_[last_].data.get(), data, pageBytes_) == 0) {
+        ++entries_[last_].refs;
+        return last_;
+    }
     bool uniform = false;
     const uint64_t h = Hash(data, pageBytes_, &uniform);
     if (uniform) return Fill(data[0]);
@@ -39,6 +44,7 @@ PageId PageStore::Intern(const uint8_t* data) {
         for (PageId id = it->second; id != kFillBase; id = entries_[id].nextSameHash) {
             if (std::memcmp(entries_[id].data.get(), data, pageBytes_) == 0) {
                 ++entries_[id].refs;
+                last_ = id;
                 return id;
             }
         }
@@ -64,6 +70,7 @@ PageId PageStore::Intern(const uint8_t* data) {
         byHash_.emplace(h, id);
     }
     ++live_;
+    last_ = id;
     return id;
 }
 

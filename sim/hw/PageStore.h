@@ -59,6 +59,7 @@ private:
     std::vector<PageId> free_;
     std::unordered_map<uint64_t, PageId> byHash_;  // first entry of each hash chain
     uint64_t live_ = 0;
+    PageId last_ = kFillBase;  // the entry interned last
 };
 
 }  // namespace sim

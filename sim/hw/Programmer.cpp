@@ -142,7 +142,7 @@ uint16_t Programmer::Read16(hw::BusAddr a) {
     Tick();
     if (__builtin_expect(fastDecode_ && a == addr::kGangData, 1)) {
         const Fpga::Hot& h = fpga_->hot;
-        if (__builtin_expect(now_ >= h.machineUntil, 1))
+        if (__builtin_expect(now_ >= h.machineUntil && !h.driveOnly, 1))
             return bus_->CompareRead(h.active, h.exp, h.perSocketCompare ? h.dut : nullptr, h.cmp, now_);
     }
     return Read16Other(a);
@@ -185,6 +185,10 @@ void Programmer::Write16(hw::BusAddr a, uint16_t v) {
 
 void Programmer::Write32(hw::BusAddr a, uint32_t v) {
     Tick();
+    if (fastDecode_ && Fpga::InRam(a, 4)) {
+        fpga_->RamWrite32(a, v);
+        return;
+    }
     WriteSlow(a, v, 4);
 }
 

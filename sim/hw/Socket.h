@@ -54,6 +54,9 @@ public:
         lane_->latch = lane_->readBack = v;
         return v;
     }
+    void DriveLines(uint16_t v) {
+        if (drivers_) lane_->latch = v;
+    }
     // The bus keeps the sockets' lanes side by side; the socket moves its
     // own into the bus's when attached.
     void AttachLane(BusLane* lane);
@@ -67,8 +70,6 @@ public:
     // When the dies that take cycles are ready (t when none is busy or none
     // takes cycles).
     uint64_t ReadyAt(uint64_t t) const;
-    // The socket takes cycles: pin drivers on, powered, exactly one CE# low.
-    bool Live() const { return only_ != nullptr; }
 
     // --- bookkeeping ------------------------------------------------------------------
     ViolationLog& Log() { return log_; }

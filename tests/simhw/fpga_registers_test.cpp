@@ -69,6 +69,38 @@ TEST(FpgaRegisters, CleAndAleAreTheControlBitsOfTheWiredPins) {
     }
 }
 
+// A legacy adapter drives each socket's CE# from bits 0..3 of the NAND
+// control register (1 = high); the CE pin is then not used.
+TEST(FpgaRegisters, LegacyAdapterTakesCeFromTheControlRegister) {
+    ProgrammerConfig cfg = TinyConfig();
+    cfg.wiring.legacyCe = true;
+    cfg.wiring.clePin = 164;
+    cfg.wiring.alePin = 165;
+    Programmer p(cfg);
+    RegDriver d(p);  // its own CLE/ALE bits are not this adapter's
+    d.PowerUp();
+    const uint32_t ctrl = ad::RegIndexAddr(ad::kNandCtrl);
+    p.Write32(ctrl, 0b1010);  // sockets 1 and 3 deselected
+    p.Write32(ctrl, 0b1010 | 0x10);
+    p.Write16(ad::kGangData, 0xFF);
+    p.Write32(ctrl, 0b1010);
+    EXPECT_EQ(p.Counters(0).resets, 1u);
+    EXPECT_EQ(p.Counters(2).resets, 1u);
+    EXPECT_EQ(p.Counters(1).resets + p.Counters(3).resets, 0u);
+    // Data-pin drive (bit 0x40): the lines take the value, no device sees a
+    // cycle, and a compare read looks at the lines.
+    const auto before = p.Counters(0);
+    p.Write32(ctrl, 0x40);
+    p.Write16(ad::kGangData, 0xFFFF);
+    p.Write16(ad::kExpData, 0xFFFF);
+    p.Write16(ad::kCmpMask, 0);
+    EXPECT_EQ(p.Read16(ad::kGangData), 0);
+    p.Write32(ctrl, 0);
+    EXPECT_EQ(p.Counters(0).dataIn, before.dataIn);
+    EXPECT_EQ(p.Counters(0).dataOut, before.dataOut);
+    EXPECT_EQ(p.TotalViolations(), 0u);
+}
+
 TEST(FpgaRegisters, SocketControlSelectsTheGangAndTheReadSocket) {
     Programmer p(TinyConfig());
     RegDriver d(p);

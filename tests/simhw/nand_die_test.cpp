@@ -144,6 +144,15 @@ TEST_F(Die, StatusThenReadCommandResumesDataOutput) {
     EXPECT_EQ(h.log.Count(), 0u);
 }
 
+TEST_F(Die, ReadingOnPastThePageEndDeliversFFWithoutComplaint) {
+    h.Reset();
+    h.Program(1, std::vector<uint8_t>(2112, 0x00));
+    const auto all = h.Read(1, 2113);
+    EXPECT_EQ(all[2111], 0x00);
+    EXPECT_EQ(all[2112], 0xFF);
+    EXPECT_EQ(h.log.Count(), 0u);
+}
+
 TEST_F(Die, RandomDataOutMovesTheColumn) {
     h.Reset();
     const auto data = Pattern(2112, 5);
@@ -291,6 +300,44 @@ TEST(DieX16, WordsAreStoredHighByteFirstAndColumnsCountWords) {
     EXPECT_EQ(h.Out(), 0x1234);
     EXPECT_EQ(h.Out(), 0xFFFF);
     EXPECT_EQ(h.log.Count(), 0u);
+}
+
+// Every page format the device definitions need: a whole page programmed
+// and read back, the last spare byte included.
+TEST(DieGeometries, WholePagesOfEveryFormatRoundTrip) {
+    auto x16 = [](DieGeometry g) {
+        g.busWidth = 16;
+        return g;
+    };
+    const DieGeometry cases[] = {
+        Tiny(),
+        DieGeometry::LargePage4k(128, 8),
+        DieGeometry::LargePage4k(224, 8),
+        x16(DieGeometry::LargePage4k(224, 8)),
+        x16(Tiny()),
+        DieGeometry::SmallPage512(3, 8),
+        DieGeometry::SmallPage512(4, 8, 16),
+    };
+    for (const DieGeometry& g : cases) {
+        DieHarness h(g);
+        h.Reset();
+        const auto data = Pattern(g.PageBytes(), g.PageBytes() + uint32_t(g.busWidth));
+        const uint32_t row = g.pagesPerBlock + 1;
+        h.Program(row, data);
+        h.Cmd(0x00);
+        h.PageAddr(row, 0);
+        if (!g.SmallPage()) h.Cmd(0x30);
+        h.Wait();
+        if (g.SmallPage()) h.Cmd(0x00);
+        std::vector<uint8_t> back;
+        while (back.size() < data.size()) {
+            const uint16_t v = h.Out();
+            if (g.busWidth == 16) back.push_back(uint8_t(v >> 8));
+            back.push_back(uint8_t(v));
+        }
+        EXPECT_EQ(back, data) << g.mainBytes << "+" << g.spareBytes << " x" << g.busWidth;
+        EXPECT_EQ(h.log.Count(), 0u) << g.mainBytes << "+" << g.spareBytes << " x" << g.busWidth;
+    }
 }
 
 TEST(DieMultiDie, AbsoluteRowsBelongToTheirDie) {

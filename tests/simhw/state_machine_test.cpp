@@ -208,7 +208,7 @@ TEST(MachineFaults, NeverReadySocketTimesOutOfACompare) {
     EXPECT_EQ(p.Read32(ad::kSmCompQ), 0x88u);  // failed, and not a countable failure
 }
 
-TEST_F(Machine, ResultsAppearWhenDoneAndLastUntilTheNextStartOrReset) {
+TEST_F(Machine, ResultsAppearWhenDoneAndLastUntilNextStartResetOrPinsOff) {
     const auto data = Pattern(2112, 4);
     const uint32_t rows[4] = {3, 3, 3, 3};
     Load(0, data);
@@ -219,6 +219,14 @@ TEST_F(Machine, ResultsAppearWhenDoneAndLastUntilTheNextStartOrReset) {
     EXPECT_EQ(p_->Read32(ad::kSmCompQ), 0xFFu);
     EXPECT_EQ(p_->Read32(ad::kSmBitErr), 0xFFFFu);
     p_->AdvanceNs(1000000000);
+    EXPECT_EQ(p_->Read32(ad::kSmCompQ), 0xFFu);
+    // Switching the machine's pins off ends them too.
+    p_->Write32(ad::kSmDataMask, 0);
+    EXPECT_EQ(p_->Read32(ad::kSmCompQ), 0u);
+    EXPECT_EQ(p_->Read32(ad::kSmBitErr), 0u);
+    p_->Write32(ad::kSmDataMask, 0xFF);
+    Start(0x200, 0);
+    WaitDone();
     EXPECT_EQ(p_->Read32(ad::kSmCompQ), 0xFFu);
     // The module's clear: reset, wait for the CPM timer to move, release.
     p_->Write32(ad::kSmCtrl, p_->Read32(ad::kSmCtrl) | 0x10000);

@@ -18,7 +18,7 @@ std::vector<BadCase> BadCases() {
     const std::string ops = "operations = [\"powerup\"]\n";
     return {
         {"UnknownTopLevelKey", ops + "windows = 4\n", "windows", "unknown key"},
-        {"UnknownSocketKey", ops + "[[socket]]\nindex = 1\nbad_block = [3]\n", "socket[0].bad_block", "unknown key"},
+        {"UnknownSocketKey", ops + "[[socket]]\nindex = 1\nbad_block = [3]\n", "socket[1].bad_block", "unknown key"},
         {"UnknownHostKey", ops + "[host]\njobtype = 1\n", "host.jobtype", "unknown key"},
         {"UnknownBoardKey", ops + "[board]\nloader = 1\n", "board.loader", "unknown key"},
         {"MissingOperations", "fpga = \"standard\"\n", "operations", "missing"},
