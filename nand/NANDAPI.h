@@ -101,6 +101,18 @@ public:
     int SM_DataCompareBuff8(uint32_t nWords, bool buffer1, bool firstKind);
     uint8_t SM_ProgData_GetResult();
     uint8_t SM_VerData_GetResult();
+    // A program's result together with the compare and bit-error registers
+    // as they stood when the machine stopped: an interleaved verify leaves
+    // its mismatches there, and the reset that follows a failing socket
+    // would otherwise clear them for the sockets that did not fail.
+    struct ProgResult {
+        uint8_t status;   // as SM_ProgData_GetResult
+        uint32_t compQ;   // m_SM_COMP_Q_REG
+        uint32_t bitErr;  // m_SM_BITERR_REG
+    };
+    ProgResult SM_ProgData_GetResultEx();
+    // Bytes one page buffer of the page RAM holds.
+    uint32_t PageBufBytes() const;
 
     void HR_StartOp(AlgorithmTypes::DEV_OP_E op, uint32_t nWords, uint32_t bramByteAddr,
                     bool firstKind, bool setLength, bool useStart);

@@ -139,6 +139,9 @@ void NANDHardwareAPI::SM_ResetSwitchMask() {
 // Whole 32-bit words, big-endian; a last partial word is padded with 0xFF
 // (erased) bytes rather than read beyond the source.
 void NANDHardwareAPI::CopyData2BRAM(const uint8_t* src, bool buffer1, uint32_t nBytes) {
+    // A page beyond its buffer would run into the other buffer (or past the
+    // page RAM) while the machine works on it.
+    if (nBytes > PageBufBytes()) Fail32(__LINE__, "assert failed: nBytes <= page buffer size");
     const hw::BusAddr dst = PageBufAddr(buffer1);
     const uint32_t words = (nBytes + 3) / 4;
     for (uint32_t w = 0; w < words; ++w) {
@@ -166,10 +169,15 @@ int NANDHardwareAPI::SM_DataCompareBuff8(uint32_t nWords, bool buffer1, bool fir
     return 0;
 }
 
-uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
+uint8_t NANDHardwareAPI::SM_ProgData_GetResult() { return SM_ProgData_GetResultEx().status; }
+
+NANDHardwareAPI::ProgResult NANDHardwareAPI::SM_ProgData_GetResultEx() {
+    ProgResult res{0, 0, 0};
     uint32_t st = hw::Rd32(m_SM_CTRL_REG);
     for (uint32_t i = 0; i < kProgPolls && (st & 0xFF); ++i) st = hw::Rd32(m_SM_CTRL_REG);
-    if (!(st & 0xFF)) return 0;
+    res.compQ = hw::Rd32(m_SM_COMP_Q_REG);
+    res.bitErr = hw::Rd32(m_SM_BITERR_REG);
+    if (!(st & 0xFF)) return res;
     uint32_t result;
     if (st & kSmBusy) {
         dbgprintf("ProgData_GetResult: SM timeout\n");
@@ -184,7 +192,13 @@ uint8_t NANDHardwareAPI::SM_ProgData_GetResult() {
     }
     hw::Set32(m_SM_CTRL_REG, kSmReset);
     hw::Clr32(m_SM_CTRL_REG, kSmReset);
-    return uint8_t(result);
+    res.status = uint8_t(result);
+    return res;
+}
+
+uint32_t NANDHardwareAPI::PageBufBytes() const {
+    if (m_HRRevision != 0) return HR_PAGE_RAM_SIZE / 2;
+    return m_FpgaRevision >= 4 ? 0x4000 : 0x1000;
 }
 
 uint8_t NANDHardwareAPI::SM_VerData_GetResult() {

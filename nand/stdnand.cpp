@@ -306,13 +306,6 @@ int StdNand::ReadSecProt() {
     return 0;
 }
 
-// The one-time-programmable sectors are driven by the OTP operations of a
-// device definition that has them; this device has none.
-int StdNand::BlankCheckOTP() { Fail(552, __LINE__, "OTP area not supported by this algorithm"); }
-int StdNand::ProgramOTP(ImagePageInfo&) { Fail(552, __LINE__, "OTP area not supported by this algorithm"); }
-int StdNand::VerifyOTP(ImagePageInfo&) { Fail(552, __LINE__, "OTP area not supported by this algorithm"); }
-int StdNand::ReadOTP(ImagePageInfo&) { Fail(552, __LINE__, "OTP area not supported by this algorithm"); }
-
 bool StdNand::StdPath() const {
     return (m_pDevParms->DieOptions & 0x4) != 0 || !m_NandApi_p->SpeedUpInstalled();
 }

@@ -7,7 +7,8 @@
 // stdnand_prim.cpp (sockets, dies, addresses), stdnand_id.cpp (identity),
 // stdnand_erase.cpp, stdnand_badblk.cpp (new bad blocks, fills),
 // stdnand_program.cpp, stdnand_verify.cpp, stdnand_read.cpp,
-// stdnand_blank.cpp.
+// stdnand_blank.cpp, stdnand_sm.cpp (state-machine program and verify),
+// stdnand_hr.cpp (Hyper-Rush stream), stdnand_otp.cpp (OTP area).
 #pragma once
 
 #include <cstdint>
@@ -212,12 +213,19 @@ private:
     uint16_t EraseStatusWait(uint32_t polls);
     int EraseUsingBBM();
 
-    // Program / verify / blank passes; the accelerated branches are seams.
+    // Program / verify / blank passes.
     int Program_Std(ImagePageInfo& ipi);
     int Program_SM(ImagePageInfo& ipi);
     int Verify_Std(ImagePageInfo& ipi);
     int Verify_SM(ImagePageInfo& ipi);
     int PV_HR(ImagePageInfo& ipi, DEV_OP_E op);
+    struct HrFill;
+    int HR_Seek(uint64_t position, HrFill& f);
+    void HrRefill(HrFill& f);
+    void HrNeed(HrFill& f, uint64_t upto);
+    void HrDrainPages(HrFill& f, uint32_t pages, uint8_t* scratch);
+    void CreatePseudoImagePageInfo(ImagePageInfo& w, uint8_t* buf, uint32_t block, uint32_t page);
+    void CheckPseudoImagePageInfo(const ImagePageInfo& w) const;
     int BlankCheck_Std();
     int BlankCheck_SM();
     int CheckBlockFreePages(ImagePageInfo& ipi, uint32_t block);
@@ -228,6 +236,26 @@ private:
     int PageVerifyGang(uint32_t block, uint32_t page, const uint8_t* data, uint32_t words);
     int PageVerifySet(uint32_t block, uint32_t page, uint8_t** data, uint32_t words);
     const uint16_t* ImageMarkTable(uint32_t words) const;
+
+    // Accelerated paths: the operation the state machine has in hand, its
+    // collection, and the processor-driven pages in between.
+    void MachineStarted(uint32_t block, uint32_t page, uint16_t expect);
+    int MachineProgResult();
+    int MachineVerResult();
+    void MachineDrain();
+    int StatusCompare(uint32_t block, uint32_t page);
+    int PageReadSetup(uint32_t block, const uint32_t* dieBlocks, uint32_t page);
+    int ProgramPagePerSocket(uint32_t block, const uint32_t* dieBlocks, uint32_t page, uint8_t** data,
+                             uint32_t words, int input);
+    uint16_t LastWord(const uint8_t* data, uint32_t words) const;
+    void LoadBlockAllowance(uint32_t block);
+    uint16_t JudgeBitErrors(uint32_t block, uint32_t page, uint16_t mask, const int* counts, uint32_t bitErr);
+
+    // One-time-programmable area.
+    enum class OtpOp { Program, Verify, Read, Blank };
+    bool OtpSectorSpan(uint32_t sector, uint64_t& startWords, uint64_t& sizeWords) const;
+    int OtpPass(OtpOp op, ImagePageInfo* ipi);
+    int OtpEntry(OtpOp op, ImagePageInfo* ipi, uint32_t index);
     bool IsMarkPage(uint32_t block, uint32_t page);
     uint64_t PreProgImageOffset(uint32_t block) const;
     void MakeOwnWindow(ImagePageInfo& w, uint8_t* buf, uint32_t size) const;
@@ -325,4 +353,7 @@ private:
     bool m_bProgInFlight = false;         // a page program awaits its status
     uint32_t m_InFlightBlock = 0, m_InFlightPage = 0;
     uint32_t m_PageBitsCharged[4] = {};   // bit errors of the page in hand already charged
+    bool m_bSmInFlight = false;           // the state machine works on a page whose result is due
+    uint32_t m_SmBlock = 0, m_SmPage = 0;
+    uint16_t m_SmExpect = 0;              // what a verify report of that page names as expected data
 };

@@ -141,7 +141,7 @@ int StdNand::BlankCheck_SM() {
 
     const uint32_t words = m_PageColumns;
     for (uint32_t b = 0; b < n && r == 0; ++b) {
-        if (!m_pFlashApi->SectorSelGet(1, b)) continue;
+        if (!m_pFlashApi->SectorSelGet(1, uint32_t(b + m_BlockOffset))) continue;
         if (m_pFlashApi->SysEvtChk()) {
             r = OP_STOPPED;
             break;

@@ -52,16 +52,6 @@ int StdNand::Program(ImagePageInfo& ipi) {
     return r;
 }
 
-// The accelerated passes take the same windows; until they stand, the
-// processor-driven pass serves every FPGA.
-int StdNand::Program_SM(ImagePageInfo& ipi) { return Program_Std(ipi); }
-int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t block, uint32_t* dieBlocks) {
-    return ProgramBlock_Std(ipi, block, dieBlocks);
-}
-int StdNand::PV_HR(ImagePageInfo& ipi, DEV_OP_E op) {
-    return op == DEV_OP_PROGRAM ? Program_Std(ipi) : Verify_Std(ipi);
-}
-
 int StdNand::Program_Std(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Program() blk %d to %d\n", int(ipi.first_block),
               int(ipi.first_block + ipi.num_blocks - 1));
@@ -157,6 +147,10 @@ void StdNand::ProgStatusExpect() {
 }
 
 int StdNand::GetProgResult(uint32_t block, uint32_t*, uint32_t page) {
+    // A page the state machine programs is collected from the machine; the
+    // processor-driven pages (also those of the pre-programmed blocks on an
+    // accelerated FPGA) from the device's status.
+    if (m_bSmInFlight) return MachineProgResult();
     ProgStatusExpect();
     if (m_uSdelayBusyPoll) hw::SoftPause(10 * m_uSdelayBusyPoll);
     Cmd(kCmdStatus);

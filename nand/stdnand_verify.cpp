@@ -44,12 +44,6 @@ int StdNand::Verify(ImagePageInfo& ipi) {
     return r;
 }
 
-// The accelerated pass is a seam: the processor-driven one serves until it stands.
-int StdNand::Verify_SM(ImagePageInfo& ipi) { return Verify_Std(ipi); }
-int StdNand::VerifyBlock_SM(ImagePageInfo& ipi, uint32_t block, uint32_t* dieBlocks) {
-    return VerifyBlock_Std(ipi, block, dieBlocks);
-}
-
 int StdNand::Verify_Std(ImagePageInfo& ipi) {
     dbgprintf("StdNand::Verify() blk %d to %d\n", int(ipi.first_block), int(ipi.first_block + ipi.num_blocks - 1));
     const int* op = m_pFlashApi->CurDevOpGet();
@@ -163,6 +157,8 @@ int StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_
 }
 
 int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t n) {
+    // The read set-up's ready wait leaves the status mask in the register.
+    CmpMaskSet(m_BBMarkCompMask);
     int c[4] = {0, 0, 0, 0};
     const hw::BusAddr modeReg = m_NandApi_p->NandModeReg();
     const uint16_t bitsMask = m_DataWidth == 8 ? 0xFF : 0xFFFF;
@@ -197,6 +193,12 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t n) {
 }
 
 uint16_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint16_t mask, const int* counts) {
+    return JudgeBitErrors(b, p, mask, counts, counts ? 0 : hw::Rd32(m_NandApi_p->BitErrReg()));
+}
+
+// The machine paths hand in the bit-error register as it stood when the
+// machine stopped (a reset after a failing socket clears the register).
+uint16_t StdNand::JudgeBitErrors(uint32_t b, uint32_t p, uint16_t mask, const int* counts, uint32_t v) {
     uint16_t result;
     int n[4] = {0, 0, 0, 0};
     bool judge[4] = {false, false, false, false};
@@ -208,7 +210,6 @@ uint16_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint16_t mask, co
                 n[s] = counts[s];
             }
     } else {
-        const uint32_t v = hw::Rd32(m_NandApi_p->BitErrReg());
         if (v == 0) return mask;
         result = mask;
         for (int s = 0; s < 4; ++s)

@@ -325,9 +325,11 @@ void Fpga::Write(uint32_t a, uint32_t v, int bytes, uint64_t t) {
 // register.  Time-out bits stay set after the operation ends, so the low
 // byte does not read 0 and the module's result poll reports those sockets.
 // With interleaved verify (mode 0x20) the machine then reads the page back and
-// compares it with the page data; a mismatching socket is failed the same
-// way (the machine knows no bit-error allowance), and its compare result and
-// bit-error count are left in the result registers as for a compare.
+// compares it with the page data.  It knows no bit-error allowance, so it
+// fails no socket for a mismatch: the compare result and the bit-error count
+// are left in the result registers as for a compare, and the module judges
+// them against its allowance once the program result is collected.  Only a
+// socket that does not become ready for the read-back gets its time-out bit.
 //
 // Compare results: bit s of the compare result is set when socket s differed
 // in a bit that is compared (the data mask without the compare-mask
@@ -512,10 +514,7 @@ void Fpga::SmRun(uint32_t start, uint64_t t) {
                 mask = uint8_t(mask & ~(1u << s));
             }
         }
-        if (interleaved && mask) {
-            SmCompare(mask, aw, nAddr, twoCmd, x16, words, tt, &failed);
-            timeouts_ = uint8_t(timeouts_ | failed);
-        }
+        if (interleaved && mask) SmCompare(mask, aw, nAddr, twoCmd, x16, words, tt, &failed);
     } else {
         SmCompare(mask, aw, nAddr, twoCmd, x16, words, tt, &failed);
     }

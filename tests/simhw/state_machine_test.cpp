@@ -141,9 +141,10 @@ TEST_F(Machine, CompareHonoursTheCompareMask) {
     EXPECT_EQ(p_->Read32(ad::kSmCompQ), 0x0Fu);
 }
 
-// Program status: a socket whose program reports FAIL, whose device never
-// becomes ready, or (interleaved verify) whose page reads back wrong keeps
-// its time-out bit, so the result poll runs out and names it.
+// Program status: a socket whose program reports FAIL or whose device never
+// becomes ready keeps its time-out bit, so the result poll runs out and names
+// it.  A page that reads back wrong under interleaved verify is no time-out:
+// it is left in the compare result (next test).
 TEST(MachineFaults, FailingSocketsKeepTheirTimeOutBitsUntilReset) {
     struct Case {
         const char* name;
@@ -156,7 +157,7 @@ TEST(MachineFaults, FailingSocketsKeepTheirTimeOutBitsUntilReset) {
         {"bit flip, plain program", [](ProgrammerConfig& c) { c.sockets[1].faults.bitFlips.push_back({1, 0, 9, 1}); },
          false, 0x0},
         {"bit flip, interleaved verify",
-         [](ProgrammerConfig& c) { c.sockets[1].faults.bitFlips.push_back({1, 0, 9, 1}); }, true, 0x2},
+         [](ProgrammerConfig& c) { c.sockets[1].faults.bitFlips.push_back({1, 0, 9, 1}); }, true, 0x0},
         {"write protected", [](ProgrammerConfig& c) { c.sockets[3].faults.writeProtected = true; }, true, 0x8},
     };
     for (const Case& c : cases) {
@@ -186,6 +187,33 @@ TEST(MachineFaults, FailingSocketsKeepTheirTimeOutBitsUntilReset) {
             EXPECT_EQ(p.Read32(ad::kSmCompQ), 0u) << c.name;
         }
     }
+}
+
+// Interleaved verify: the read-back's mismatches and bit errors are left in
+// the result registers of a program that ends well, until the next start.
+TEST(MachineFaults, InterleavedVerifyLeavesMismatchesInTheCompareResult) {
+    ProgrammerConfig cfg = TinyConfig(FpgaConfig::Accelerated());
+    cfg.sockets[1].faults.bitFlips.push_back({1, 0, 9, 0x01});
+    cfg.sockets[3].faults.bitFlips.push_back({1, 0, 20, 0x07});
+    Programmer p(cfg);
+    RegDriver d(p);
+    d.PowerUp();
+    d.Reset();
+    p.Write32(ad::kSmMode, 5 | 0x10 | 0x300 | 0x20);
+    p.Write32(ad::kSmDataMask, 0xFF);
+    p.Write32(ad::kSmPinFlags, RegDriver::kCle | RegDriver::kAle);
+    p.Write16(ad::kCmpMask, 0xFF00);
+    for (int k = 0; k < 5; ++k) p.Write32(ad::kPageRamAddrBlocks + 4 * uint32_t(k), k == 2 ? 0x04040404u : 0);
+    p.Write32(ad::kSmStartAddr, 2112);
+    p.Write32(ad::kSmCtrl, 0x100);
+    EXPECT_EQ(p.Read32(ad::kSmCompQ), 0u) << "no result while the machine runs";
+    int polls = 0;
+    while ((p.Read32(ad::kSmCtrl) & 0xFF) && polls < 1000000) ++polls;
+    EXPECT_LT(polls, 1000000) << "a mismatch is no time-out";
+    EXPECT_EQ(p.Read32(ad::kSmCtrl), 0u);
+    EXPECT_EQ(p.Read32(ad::kSmCompQ), 0x0Au);
+    EXPECT_EQ(p.Read32(ad::kSmBitErr), (1u << 4) | (3u << 12));
+    EXPECT_EQ(p.Read32(ad::kSmCompQ), 0x0Au) << "reading does not clear it";
 }
 
 TEST(MachineFaults, NeverReadySocketTimesOutOfACompare) {
