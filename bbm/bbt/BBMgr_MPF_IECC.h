@@ -1,0 +1,41 @@
+// Scheme 0x101 "MPF IECC": the i.MX35 table scheme's partitions, checks,
+// maps and mark table without any table of its own: every used partition
+// is an ordinary one and the image's pages go to the devices unchanged.
+// Blocks from "Internal ECC Starting Block #" on are expected with the
+// device's on-chip ECC on.
+#pragma once
+
+#include "bbt/BBMgr_GMPF_NFC_IMX35_BBT.h"
+
+class BBMgr_MPF_IECC : public BBMgr_GMPF_NFC_IMX35_BBT {
+public:
+    BBMgr_MPF_IECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
+                   u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
+                   u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
+                   u32 dev_area_size, u32 bb_mark_offset);
+    ~BBMgr_MPF_IECC() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    static const NfcBbtTraits& Traits();
+
+    // The image page, unchanged.
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
+    int GetNumBlocksPreProg() override;
+    int GetPreProgBlock(u32 index, u32* phys) override;
+    // Table style is answered, but no table page is read or handed back.
+    int BB_InitialHandleBBMark() override;
+    int BB_TableAnalyzeResult(int i, u16** pages) override;
+    int BB_TableGetNumPages() override;
+    bool BB_GetBadBlockInfo(u8* info) override;
+    // 15 from "Internal ECC Starting Block #" on, else 0.
+    int QueryExpOnChipECCState(int block) override;
+
+    u32 IntEccStartBlock() const { return m_dwIntEccStartBlock; }
+
+protected:
+    void ReadOwnSettings() override;
+    bool HasTablePartition() const override { return false; }
+
+private:
+    u32 m_dwIntEccStartBlock = 0;
+};
