@@ -139,7 +139,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0x48,  // "Techsonic Mode5 style"
     // BBSchemeQuery_0xB,   // "File System style"
     BBSchemeQuery_0x21,  // "Samsung GBBM2"
-    // BBSchemeQuery_0x1C,  // "Samsung GBBM2_UPCB"
+    BBSchemeQuery_0x1C,  // "Samsung GBBM2_UPCB"
     // BBSchemeQuery_0x27,  // "Skip PalmOne"
     // BBSchemeQuery_0x33,  // "Voicemate2"
     // BBSchemeQuery_0x3C,  // "Skip with Specail Bad Block Mark"
@@ -191,7 +191,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0xA0,  // "Multi-Partition w NFC an BBT"
     BBSchemeQuery_0x4D,  // "Samsung GBBM2.2 For PIA File"
     // BBSchemeQuery_0xA6,  // "Skip HCC EFFS"
-    // BBSchemeQuery_0xAD,  // "Generic MPF NFC_IMX_ECC & BBT"
+    BBSchemeQuery_0xAD,  // "Generic MPF NFC_IMX_ECC & BBT"
     // BBSchemeQuery_0xAE,  // "Motorola NAND"
     // BBSchemeQuery_0x92,  // "EMP File System for SDKR2A"
     BBSchemeQuery_0xB5,  // "Skip with Atmel BBM Largepage"
@@ -248,11 +248,11 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     BBSchemeQuery_0xFC,  // "Generic MPF NFC IMX25 BBT"
     BBSchemeQuery_0x103, // "Skip with mixed ECC"
     BBSchemeQuery_0x105, // "Skip ECC BL"
-    // BBSchemeQuery_0x106, // "Samsung GBBM2 XSR"
+    BBSchemeQuery_0x106, // "Samsung GBBM2 XSR"
     // BBSchemeQuery_0x107, // "Datalight FlashFX Tera"
     BBSchemeQuery_0x10A, // "QMP v2.1 Enhance"
     // BBSchemeQuery_0x10B, // "Skip Avaya"
-    // BBSchemeQuery_0x10E, // "Generic MPF IMX27 BBT" (alias file is in; needs 0xAD registered)
+    BBSchemeQuery_0x10E, // "Generic MPF IMX27 BBT" (alias file is in; needs 0xAD registered)
 };
 
 }  // namespace

@@ -100,9 +100,11 @@ void BBMgr_GBBM2::Initialize() {
     SFValueGetPrivate(m_spec_func_UBA_start, &m_usUBAStartNo, __LINE__, kFile);
     std::snprintf(msg, sizeof msg, "m_usUBAStartNo=%u", m_usUBAStartNo);
     api->EvtLogPost(msg);
-    u32 unused = 0;
-    SFValueGetPrivate(kOsStart, &unused, __LINE__, kFile);
-    SFValueGetPrivate(kOsBlocks, &unused, __LINE__, kFile);
+    if (m_read_os_settings) {
+        u32 unused = 0;
+        SFValueGetPrivate(kOsStart, &unused, __LINE__, kFile);
+        SFValueGetPrivate(kOsBlocks, &unused, __LINE__, kFile);
+    }
     m_UnlockedAreaStartBlk = unlocked;
     std::snprintf(msg, sizeof msg, "m_UnlockedAreaStartBlk=%u", m_UnlockedAreaStartBlk);
     api->EvtLogPost(msg);
@@ -220,7 +222,7 @@ int BBMgr_GBBM2::PCBBufferGenerate() {
             }
             u8* spare = b + mainBytes;
             if (m_page_size == 512) {
-                if (m_bus_width == 8) SetSpareAreaValues(b, spare, kind);
+                if (m_bus_width == 8 || m_small_spare_every_width) SetSpareAreaValues(b, spare, kind);
                 else if (m_bus_width == 16) std::memset(spare, 0xFF, m_spare_sz_bytes);
             } else if (m_page_size == 1024 || m_page_size == 2048) {
                 SetSpareAreaValuesLargeDW(b, spare, kind);

@@ -47,6 +47,18 @@ protected:
     void SetSpareAreaValues(u8* main, u8* spare, u8 kind);
     void SetSpareAreaValuesLargeDW(u8* main, u8* spare, u8 kind);
 
+    // For variants that serve the PCB pages their own way.
+    u8* PcbBuf(u8 kind, u32 socket) const { return m_buf[kind % kPcbBufferKinds][socket % kMaxSockets]; }
+    u8* BlankBuf() const { return m_blank; }
+    u8* BuildBuf(u32 socket) const { return m_build[socket % kMaxSockets]; }
+    u32 PcbBufSize() const { return m_buf_size; }
+    u32 RbaStart() const { return m_usRBAStartNo; }
+    // Variants whose 512-word pages carry the small-page spare bytes on
+    // every bus width (the model leaves them erased on a 16-bit bus).
+    void SmallPageSpareOnEveryWidth() { m_small_spare_every_width = true; }
+    // Variants that do not take the "OS: ..." settings.
+    void WithoutOsSettings() { m_read_os_settings = false; }
+
 private:
     void FreeBuffers();
     RbaLayout Layout() const;
@@ -63,4 +75,6 @@ private:
     u8* m_blank = nullptr;
     u8* m_build[kMaxSockets] = {};
     const char* m_unlocked_name;
+    bool m_small_spare_every_width = false;
+    bool m_read_os_settings = true;
 };

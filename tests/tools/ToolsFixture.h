@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@ class ToolsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = ::testing::TempDir() + "nandprog_" + info->test_suite_name() + "_" + info->name();
-        std::string cmd = "mkdir -p '" + dir_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        // A directory of its own per run: builds may run the suite side by side.
+        std::string templ = ::testing::TempDir() + "nandprog_" + info->test_suite_name() + "_" + info->name();
+        for (char& c : templ)
+            if (c == '/' && &c > templ.data() + ::testing::TempDir().size()) c = '_';
+        templ += "_XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr) << templ;
+        dir_ = templ;
     }
     void TearDown() override {
         std::string cmd = "rm -rf '" + dir_ + "'";

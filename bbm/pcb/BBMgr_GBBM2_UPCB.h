@@ -1,0 +1,40 @@
+// Scheme 0x1C "Samsung GBBM2_UPCB": the GBBM 2.0 layout, replacement and
+// records of BBMgr_GBBM2, with three differences:
+//   - on pages of 1024 and 2048 words both RBA PCB blocks carry a
+//     "ULOCKPCH" page, and the two copies name each other;
+//   - the sectors of a PCB page that the scheme does not generate come from
+//     the image file, the locked PCB's from the place that "LPCB location in
+//     image file" chooses (0: the block after the second unlocked copy,
+//     1: the last block of the device image);
+//   - the PCB blocks are read back as part of the image.
+#pragma once
+
+#include "pcb/BBMgr_GBBM2.h"
+
+class BBMgr_GBBM2_UPCB : public BBMgr_GBBM2 {
+public:
+    BBMgr_GBBM2_UPCB(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
+                     u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
+                     u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
+                     u32 dev_area_size, u32 bb_mark_offset);
+    ~BBMgr_GBBM2_UPCB() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    static const char* const kLpcbLocationName;  // "LPCB location in image file"
+
+    void Initialize() override;
+    u32 NumBlocksReadGet() override;
+    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
+    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
+
+    // The image page of any block, inside the window or fetched from the
+    // host when it lies outside.
+    virtual void PageDataGetExtra(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi);
+
+    u32 LpcbLocation() const { return m_LPCB_Location; }
+
+private:
+    u32 m_LPCB_Location = 0;
+    u8* m_extra = nullptr;  // one image page fetched from the host
+};
