@@ -167,10 +167,10 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0x6F,  // "Samsung PocketMory Filesystem"
     // BBSchemeQuery_0x4C,  // "Datalight FlashFX Pro 3.0"
     BBSchemeQuery_0x69,  // "Marvell File System"
-    // BBSchemeQuery_0x63,  // "MTK File Trans format"
+    BBSchemeQuery_0x63,  // "MTK File Trans format"
     // BBSchemeQuery_0x7F,  // "PAN No Map style"
     BBSchemeQuery_0x81,  // "NFC MPF"
-    // BBSchemeQuery_0x86,  // "Skip_MX31"
+    BBSchemeQuery_0x86,  // "Skip_MX31"
     // BBSchemeQuery_0x17,  // "Thales Navigation Skip"
     BBSchemeQuery_0x38,  // "Qualcomm MSM6280 EFS style"
     // BBSchemeQuery_0x8A,  // "Skip bad blocks MLC2"
@@ -187,7 +187,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     BBSchemeQuery_0x99,  // "Multiple Parition Skip for MLC"
     // BBSchemeQuery_0x8B,  // "Skip bad blocks MLC3"
     // BBSchemeQuery_0x9C,  // "Mixed style Multiple Partition"
-    // BBSchemeQuery_0x9D,  // "MTK NAND FDM 4.5"
+    BBSchemeQuery_0x9D,  // "MTK NAND FDM 4.5"
     // BBSchemeQuery_0xA0,  // "Multi-Partition w NFC an BBT"
     BBSchemeQuery_0x4D,  // "Samsung GBBM2.2 For PIA File"
     // BBSchemeQuery_0xA6,  // "Skip HCC EFFS"
@@ -196,7 +196,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0x92,  // "EMP File System for SDKR2A"
     BBSchemeQuery_0xB5,  // "Skip with Atmel BBM Largepage"
     BBSchemeQuery_0x56,  // "BroadCom XOR Remapping"
-    // BBSchemeQuery_0xB1,  // "Skip_MX51"
+    BBSchemeQuery_0xB1,  // "Skip_MX51"
     // BBSchemeQuery_0xC5,  // "Skip_iMX51_2Kpage"
     // BBSchemeQuery_0xB8,  // "Multiple Partition Uboot"
     BBSchemeQuery_0xB7,  // "Skip in Partitions with Table"
@@ -252,7 +252,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0x107, // "Datalight FlashFX Tera"
     BBSchemeQuery_0x10A, // "QMP v2.1 Enhance"
     // BBSchemeQuery_0x10B, // "Skip Avaya"
-    BBSchemeQuery_0x10E, // "Generic MPF IMX27 BBT" (alias file is in; needs 0xAD registered)
+    BBSchemeQuery_0x10E, // "Generic MPF IMX27 BBT"
 };
 
 }  // namespace
