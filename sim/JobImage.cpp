@@ -6,13 +6,47 @@
 #include <sstream>
 
 #include "JobRunner.h"
+#include "NandParams.h"
+#include "TestDevices.h"
 
 namespace sim {
 
-namespace {
-// The module's device in the host's device database.
-const Geometry kModuleDevice{};
-}  // namespace
+uint64_t Geometry::sectorOffset(uint32_t s) const {
+    if (s <= blocks) return uint64_t(s) * blockBytes();
+    uint64_t at = uint64_t(blocks) * blockBytes();
+    for (uint32_t i = 0; i < s - blocks && i < extraSectors.size(); ++i) at += extraSectors[i];
+    return at;
+}
+
+uint64_t Geometry::sectorBytes(uint32_t s) const {
+    if (s < blocks) return blockBytes();
+    return s - blocks < extraSectors.size() ? extraSectors[s - blocks] : 0;
+}
+
+uint32_t Geometry::sectorsCovering(uint64_t bytes) const {
+    if (extraSectors.empty() || bytes <= uint64_t(blocks) * blockBytes())
+        return uint32_t((bytes + blockBytes() - 1) / blockBytes());
+    uint32_t s = blocks;
+    while (s < sectors() && sectorOffset(s) < bytes) ++s;
+    return s;
+}
+
+Geometry HostGeometry(const devdef::DeviceDefinitionSet* def) {
+    Geometry g;
+    if (!def) def = &devdef::OwnDefinition();
+    const StdNandParamsPins& n = *def->nand;
+    const uint32_t wordBytes = def->parms->DataWidth / 8u;
+    g.name = def->name ? def->name : "";
+    g.mainBytes = n.MainColumns * wordBytes;
+    g.spareBytes = n.SpareColumns * wordBytes;
+    g.pagesPerBlock = n.PagesPerBlock;
+    g.blocks = n.NumBlocks;
+    // A layout that names sectors behind the blocks names every sector.
+    if (def->sects)
+        for (uint32_t s = n.NumBlocks; s < def->numSects; ++s)
+            g.extraSectors.push_back(def->sects[s].Last - def->sects[s].First + 1);
+    return g;
+}
 
 std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, uint64_t blockBytes, uint32_t windowBlocks) {
     std::vector<WindowPlan> out;
@@ -24,6 +58,23 @@ std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, uint64_t blockBytes, ui
         w.numBlocks = uint32_t(std::min<uint64_t>(windowBlocks, blocks - b));
         w.offset = b * blockBytes;
         w.bytes = uint64_t(w.numBlocks) * blockBytes;
+        w.imageBytes = std::min(w.bytes, imageBytes - w.offset);
+        out.push_back(w);
+    }
+    return out;
+}
+
+std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, const Geometry& g, uint32_t windowSectors) {
+    if (g.extraSectors.empty()) return PlanWindows(imageBytes, g.blockBytes(), windowSectors);
+    std::vector<WindowPlan> out;
+    if (windowSectors == 0) return out;
+    const uint32_t sectors = g.sectorsCovering(imageBytes);
+    for (uint32_t s = 0; s < sectors; s += windowSectors) {
+        WindowPlan w;
+        w.firstBlock = s;
+        w.numBlocks = std::min(windowSectors, sectors - s);
+        w.offset = g.sectorOffset(s);
+        w.bytes = g.sectorOffset(s + w.numBlocks) - w.offset;
         w.imageBytes = std::min(w.bytes, imageBytes - w.offset);
         out.push_back(w);
     }
@@ -56,12 +107,14 @@ ImagePageInfo MakeWindow(const WindowPlan& w, uint8_t* buffer, uint32_t pageMode
 }
 
 std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g) {
-    std::vector<uint8_t> img(uint64_t(blocks) * g.blockBytes(), 0xFF);
+    std::vector<uint8_t> img(g.sectorOffset(blocks), 0xFF);
     std::mt19937 rng(seed);
     for (uint32_t b = 0; b < blocks; ++b)
-        for (uint32_t pg = 0; pg < g.pagesPerBlock; ++pg) {
-            uint8_t* page = img.data() + (uint64_t(b) * g.pagesPerBlock + pg) * g.pageBytes();
-            for (uint32_t i = 0; i < g.mainBytes; ++i) {
+        for (uint32_t pg = 0; uint64_t(pg) * g.pageBytes() < g.sectorBytes(b); ++pg) {
+            uint8_t* page = img.data() + g.sectorOffset(b) + uint64_t(pg) * g.pageBytes();
+            const uint64_t left = g.sectorBytes(b) - uint64_t(pg) * g.pageBytes();
+            const uint32_t mainBytes = uint32_t(std::min<uint64_t>(g.mainBytes, left));
+            for (uint32_t i = 0; i < mainBytes; ++i) {
                 switch (p) {
                     case ImagePattern::Counter: page[i] = uint8_t(b * 7 + pg * 3 + i); break;
                     case ImagePattern::Random: page[i] = uint8_t(rng()); break;
@@ -77,16 +130,24 @@ std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t 
 PreparedJob PrepareJob(const JobSpec& spec) {
     PreparedJob job;
     job.spec = spec;
-    job.geometry = kModuleDevice;
-    const Geometry& geo = job.geometry;
     const DieGeometry& dev = spec.geometry;
     const std::string where = spec.path.empty() ? "job" : spec.path;
+    const TestDevice* device = FindTestDevice(spec.device);
+    if (!device)
+        throw JobFileError("device", where + ": device: \"" + spec.device + "\" is not a device of this programmer");
+    job.definition = device->definition;
+    job.geometry = HostGeometry(job.definition);
+    const Geometry& geo = job.geometry;
+    // What the image and the block keys count: blocks, or sectors where the
+    // layout has sectors behind the blocks.
+    const bool bySector = !geo.extraSectors.empty();
+    const std::string units = bySector ? " sectors" : " blocks";
+    const uint32_t sectors = geo.sectors();
 
     if (spec.pattern != ImagePattern::None) {
-        if (spec.patternBlocks > geo.blocks)
+        if (spec.patternBlocks > sectors)
             throw JobFileError("image_blocks", where + ": image_blocks: " + std::to_string(spec.patternBlocks) +
-                                                   " blocks do not fit the device's " +
-                                                   std::to_string(geo.blocks));
+                                                   units + " do not fit the device's " + std::to_string(sectors));
         job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
     } else if (!spec.imageResolved.empty()) {
         std::ifstream f(spec.imageResolved, std::ios::binary | std::ios::ate);
@@ -102,7 +163,7 @@ PreparedJob PrepareJob(const JobSpec& spec) {
                 << " spare); " << uint64_t(size) % geo.pageBytes() << " bytes are left over";
         } else if (uint64_t(size) > geo.deviceBytes()) {
             why << "\"" << spec.imagePath << "\" has " << size << " bytes, more than the device's "
-                << geo.deviceBytes() << " (" << geo.blocks << " blocks)";
+                << geo.deviceBytes() << " (" << sectors << units << ")";
         }
         if (!why.str().empty()) throw JobFileError("image", where + ": image: " + why.str());
         job.image.resize(size_t(size));
@@ -110,18 +171,18 @@ PreparedJob PrepareJob(const JobSpec& spec) {
         f.read(reinterpret_cast<char*>(job.image.data()), size);
         if (!f) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
     }
-    job.imageBlocks = uint32_t((job.image.size() + geo.blockBytes() - 1) / geo.blockBytes());
+    job.imageBlocks = geo.sectorsCovering(job.image.size());
     job.readBlocks = spec.readBlocks.value_or(job.imageBlocks);
-    if (job.readBlocks > geo.blocks)
-        throw JobFileError("read_blocks", where + ": read_blocks: " + std::to_string(job.readBlocks) +
-                                              " blocks do not fit the device's " + std::to_string(geo.blocks));
+    if (job.readBlocks > sectors)
+        throw JobFileError("read_blocks", where + ": read_blocks: " + std::to_string(job.readBlocks) + units +
+                                              " do not fit the device's " + std::to_string(sectors));
 
     auto checkBlocks = [&](const std::vector<BlockRange>& ranges, const char* key) {
         for (auto& r : ranges)
-            if (r.last >= geo.blocks)
-                throw JobFileError(key, where + ": " + key + ": block " + std::to_string(r.last) +
-                                            " is beyond the device's last block " +
-                                            std::to_string(geo.blocks - 1));
+            if (r.last >= sectors)
+                throw JobFileError(key, where + ": " + key + ": " + (bySector ? "sector " : "block ") +
+                                            std::to_string(r.last) + " is beyond the device's last " +
+                                            (bySector ? "sector " : "block ") + std::to_string(sectors - 1));
     };
     checkBlocks(spec.eraseDeselected, "host.erase_deselected");
     checkBlocks(spec.programDeselected, "host.program_deselected");

@@ -10,8 +10,10 @@
 #include "FlashAlg64.h"
 #include "LM_Phapi.h"
 #include "LoadModule.h"
+#include "TestDevices.h"
 #include "hw/Programmer.h"
 #include "os/OseHost.h"
+#include "stdnand.h"
 
 namespace sim {
 
@@ -46,7 +48,7 @@ JobSetup SetupFor(const PreparedJob& job) {
     j.texts = s.texts;
     j.jobType = s.jobType;
     j.workBufBytes = s.workBufBytes;
-    j.blocks = job.geometry.blocks;
+    j.blocks = job.geometry.sectors();
     for (auto& r : s.eraseDeselected)
         for (uint64_t b = r.first; b <= r.last && b < j.blocks; ++b) j.deselected[0].push_back(uint32_t(b));
     for (auto& r : s.programDeselected)
@@ -132,7 +134,7 @@ void Runner::Guarded(OperationResult& r, const std::function<void()>& body) {
 }
 
 int Runner::WindowOperation(OperationResult& r, Operation op, AlgImagePaging* paging) {
-    const auto plans = PlanWindows(job_.image.size(), job_.geometry.blockBytes(), job_.spec.windowBlocks);
+    const auto plans = PlanWindows(job_.image.size(), job_.geometry, job_.spec.windowBlocks);
     r.windows = uint32_t(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const WindowPlan& w = plans[i];
@@ -148,15 +150,15 @@ int Runner::WindowOperation(OperationResult& r, Operation op, AlgImagePaging* pa
 }
 
 int Runner::ReadOperation(OperationResult& r, AlgImagePaging* paging) {
-    const uint64_t blockBytes = job_.geometry.blockBytes();
-    const auto plans = PlanWindows(uint64_t(job_.readBlocks) * blockBytes, blockBytes, job_.spec.windowBlocks);
+    const uint64_t readBytes = job_.geometry.sectorOffset(job_.readBlocks);
+    const auto plans = PlanWindows(readBytes, job_.geometry, job_.spec.windowBlocks);
     int first = 0;
     for (int s = 0; s < 4; ++s) {
         if (!(host_->remainingMask() & (1u << s))) continue;
         host_->setReadSocket(s);
         SocketResult& sr = res_.sockets[s];
         sr.hasRead = true;
-        if (opt_.keepReadData) sr.readData.assign(uint64_t(job_.readBlocks) * blockBytes, 0xFF);
+        if (opt_.keepReadData) sr.readData.assign(readBytes, 0xFF);
         // A second read of the same socket in the job overwrites the first.
         std::ofstream file;
         std::string path;
@@ -342,6 +344,15 @@ JobResult Runner::Run() {
     hw::BusAttach(&*board_);
     host_ = std::make_unique<SimHost>(*board_, SetupFor(job_), job_.image);
     ose::host::attach_current_thread("host");
+    // The module is loaded for the job: its statics start as loaded (the
+    // mark table and mark-page count that a job's settings and device
+    // shape), and it builds its object from the job's device definition,
+    // whose records start as written.
+    StdNand::ResetModuleStatics();
+    const devdef::DeviceDefinitionSet* definition = job_.definition;
+    const TestDevice* device = FindTestDevice(job_.spec.device);
+    if (device && device->definition == definition) device->Select();
+    devdef::DefinitionSelect(definition);
     ose::ProcId mod = lm::Start();
 
     ose::SIGNAL* s = ose::alloc(sizeof(lm::AlgCreateRequest), lm::kAlgCreateSignal);
@@ -365,10 +376,10 @@ JobResult Runner::Run() {
         // the device the module was built for.
         const DEVPARMS* dp = alg->GetDevParms();
         const Geometry& g = job_.geometry;
-        if (dp && (dp->NumSectors != g.blocks || dp->DeviceSize != g.deviceBytes())) {
+        if (dp && (dp->NumSectors != g.sectors() || dp->DeviceSize != g.deviceBytes())) {
             std::ostringstream os;
-            os << "the module's device (" << dp->NumSectors << " blocks, " << dp->DeviceSize
-               << " bytes) is not the host's " << g.name << " (" << g.blocks << " blocks, " << g.deviceBytes()
+            os << "the module's device (" << dp->NumSectors << " sectors, " << dp->DeviceSize
+               << " bytes) is not the host's " << g.name << " (" << g.sectors() << " sectors, " << g.deviceBytes()
                << " bytes)";
             res_.fatal = os.str();
         } else {
@@ -391,6 +402,8 @@ JobResult Runner::Run() {
     } else if (res_.fatal.empty()) {
         res_.fatal = "the module did not answer the destruction signal";
     }
+    // The next module to start is the module's own unless its job chooses.
+    devdef::DefinitionSelect(nullptr);
     res_.arenaBlocksLive = LM_Phapi::AlignedBufLive();
     res_.hostAllocationsLive = host_->liveAllocations();
     res_.hostBytesLive = host_->liveBytes();

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "DeviceDefinition.h"
 #include "ImagePageInfo.h"
 #include "JobSpec.h"
 #include "SimHost.h"
@@ -42,20 +43,31 @@ namespace sim {
 
 class Programmer;
 
-// The module's device as the host's device database knows it: the host
-// cuts the image into windows by this geometry, whatever device sits in the
-// sockets.
+// The device as the host's device database knows it, from the definition
+// the module runs: the host cuts the image into windows by this geometry.
+// The image is the device's sectors in order: its blocks, then the sectors
+// the layout names behind them (one-time-programmable sectors).
 struct Geometry {
     std::string name = "H9DA2GG1GJMMMR";
-    uint32_t mainBytes = 2048;
+    uint32_t mainBytes = 2048;      // bytes (x16: twice the columns)
     uint32_t spareBytes = 64;
     uint32_t pagesPerBlock = 64;
     uint32_t blocks = 2048;
+    std::vector<uint32_t> extraSectors;  // bytes of each sector behind the blocks
 
     uint64_t pageBytes() const { return uint64_t(mainBytes) + spareBytes; }
     uint64_t blockBytes() const { return pageBytes() * pagesPerBlock; }
-    uint64_t deviceBytes() const { return blockBytes() * blocks; }
+    uint32_t sectors() const { return blocks + uint32_t(extraSectors.size()); }
+    // Image offset of sector s (s = sectors(): the end of the device).
+    uint64_t sectorOffset(uint32_t s) const;
+    uint64_t sectorBytes(uint32_t s) const;
+    uint64_t deviceBytes() const { return sectorOffset(sectors()); }
+    // Sectors that bytes of image cover (a last partial sector counts).
+    uint32_t sectorsCovering(uint64_t bytes) const;
 };
+
+// The host's record of a device definition (null: the module's own).
+Geometry HostGeometry(const devdef::DeviceDefinitionSet* def);
 
 // One window of the image: whole blocks, the last one possibly shorter.
 struct WindowPlan {
@@ -68,6 +80,10 @@ struct WindowPlan {
 
 // Cuts imageBytes of image into windows of windowBlocks blocks each.
 std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, uint64_t blockBytes, uint32_t windowBlocks);
+// The same over a device's sectors: windows of windowSectors whole sectors
+// (firstBlock and numBlocks count sectors); a device without sectors behind
+// its blocks gives the windows above.
+std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, const Geometry& g, uint32_t windowSectors);
 
 // The window record the module sees for a plan whose bytes lie at buffer:
 // beg_data_p..end_data_p = the first and the last byte, (beg_addr_hi,
@@ -75,17 +91,21 @@ std::vector<WindowPlan> PlanWindows(uint64_t imageBytes, uint64_t blockBytes, ui
 // (then the offset again), the small host fields 0, 1, 1, 1, 0.
 ImagePageInfo MakeWindow(const WindowPlan& w, uint8_t* buffer, uint32_t pageMode, bool addr64);
 
-// Deterministic image of the job's pattern: main areas per the pattern,
-// spare areas 0xFF (no bad-block marks in the image).
+// Deterministic image of the job's pattern over `blocks` sectors: main
+// areas per the pattern, spare areas 0xFF (no bad-block marks in the image).
+// A sector behind the blocks is pages too: page p of sector s is filled as
+// page p of block s would be.
 std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g);
 
 // A job checked against the device and with its image in memory.
 struct PreparedJob {
     JobSpec spec;
     Geometry geometry;
+    // The definition the module runs (null: the module's own).
+    const devdef::DeviceDefinitionSet* definition = nullptr;
     std::vector<uint8_t> image;
-    uint32_t imageBlocks = 0;  // blocks the image covers (a last partial block counts)
-    uint32_t readBlocks = 0;   // blocks a read covers
+    uint32_t imageBlocks = 0;  // sectors the image covers (a last partial one counts)
+    uint32_t readBlocks = 0;   // sectors a read covers
 };
 
 // Loads and checks the image and everything that needs the device's

@@ -8,6 +8,7 @@
 #include <toml.hpp>
 
 #include "AddressMap.h"
+#include "TestDevices.h"
 
 namespace sim {
 
@@ -507,16 +508,15 @@ std::optional<Operation> OperationFromName(const std::string& name) {
 }
 
 std::optional<DieGeometry> DeviceGeometry(const std::string& name) {
-    if (name.empty() || name == "H9DA2GG1GJMMMR") return DieGeometry::Module2GbitX8();
-    if (name == "small-page-3") return DieGeometry::SmallPage512(3);
-    if (name == "small-page-4") return DieGeometry::SmallPage512(4);
-    if (name == "large-page-4k-128") return DieGeometry::LargePage4k(128);
-    if (name == "large-page-4k-224") return DieGeometry::LargePage4k(224);
-    return std::nullopt;
+    const TestDevice* d = FindTestDevice(name);
+    if (!d) return std::nullopt;
+    return d->geometry;
 }
 
 std::vector<std::string> DeviceNames() {
-    return {"H9DA2GG1GJMMMR", "small-page-3", "small-page-4", "large-page-4k-128", "large-page-4k-224"};
+    std::vector<std::string> out;
+    for (const auto& d : TestDevices()) out.push_back(d.name);
+    return out;
 }
 
 const char* ImagePatternName(ImagePattern p) {

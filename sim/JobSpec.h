@@ -88,7 +88,8 @@ struct JobSpec {
     // The programmer.
     std::string fpgaName = "standard";  // "standard", "accelerated", "hyper-rush"
     FpgaConfig fpga;
-    std::string device;                 // "" = the module's own device
+    std::string device;                 // "" = the module's own device; a test device (TestDevices.h)
+                                        // also chooses the definition the module runs
     DieGeometry geometry;               // of the device in every socket
     BoardFaults boardFaults;            // image-stream loader errors, stuck register bits
 

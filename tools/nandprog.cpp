@@ -2,6 +2,7 @@
 //
 //   nandprog run JOB.toml [--out DIR] [--report FILE.json] [--debug]
 //   nandprog schemes
+//   nandprog devices
 //
 // `run` prints each operation with its answer, each socket (operator number
 // and index) with pass or fail and its failure reports, the event log, and a
@@ -26,6 +27,7 @@
 #include "JobRunner.h"
 #include "JobSpec.h"
 #include "LoadModule.h"
+#include "TestDevices.h"
 
 namespace {
 
@@ -99,14 +101,18 @@ std::string OperationLine(const sim::OperationResult& o) {
 void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debug) {
     const auto& g = r.geometry;
     std::printf("Job %s\n", r.jobName.c_str());
-    std::printf("  device %s: %u blocks of %u pages of %u + %u bytes; FPGA %s\n", r.device.c_str(), g.blocks,
-                g.pagesPerBlock, g.mainBytes, g.spareBytes, r.fpga.c_str());
+    // A layout with sectors behind the blocks (OTP) counts the image in sectors.
+    const char* units = g.extraSectors.empty() ? "blocks" : "sectors";
+    std::string extra;
+    if (!g.extraSectors.empty()) extra = ", then " + std::to_string(g.extraSectors.size()) + " OTP sectors";
+    std::printf("  device %s: %u blocks of %u pages of %u + %u bytes%s; FPGA %s\n", r.device.c_str(), g.blocks,
+                g.pagesPerBlock, g.mainBytes, g.spareBytes, extra.c_str(), r.fpga.c_str());
     if (r.imageBytes)
-        std::printf("  image %llu bytes (%u blocks, %s), windows of %u blocks\n",
-                    static_cast<unsigned long long>(r.imageBytes), r.imageBlocks,
+        std::printf("  image %llu bytes (%u %s, %s), windows of %u %s\n",
+                    static_cast<unsigned long long>(r.imageBytes), r.imageBlocks, units,
                     job.spec.pattern == sim::ImagePattern::None ? job.spec.imagePath.c_str()
                                                                 : sim::ImagePatternName(job.spec.pattern),
-                    job.spec.windowBlocks);
+                    job.spec.windowBlocks, units);
     std::string inJob;
     for (auto& s : r.sockets)
         if (s.inJob) inJob += " " + std::to_string(s.number);
@@ -290,6 +296,13 @@ int Schemes() {
     return 0;
 }
 
+int Devices() {
+    std::printf("devices of the simulated sockets (job key device):\n");
+    for (const auto& d : sim::TestDevices())
+        std::printf("  %-26s %s\n", d.name.c_str(), d.summary.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -304,6 +317,7 @@ int main(int argc, char** argv) {
     run->add_option("--report", report, "write the results as JSON to this file");
     run->add_flag("--debug", debug, "also print the module's debug output");
     CLI::App* schemes = app.add_subcommand("schemes", "list the registered bad-block schemes");
+    CLI::App* devices = app.add_subcommand("devices", "list the devices a job may put into the sockets");
 
     try {
         app.parse(argc, argv);
@@ -313,5 +327,6 @@ int main(int argc, char** argv) {
     }
     if (*run) return Run(job, outDir, report, debug);
     if (*schemes) return Schemes();
+    if (*devices) return Devices();
     return 2;
 }

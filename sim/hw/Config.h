@@ -66,6 +66,19 @@ struct DieGeometry {
     static DieGeometry SmallPage512(int addrCycles, uint32_t blocks = 1024, int busWidth = 8);
     // 4096-byte pages with 128 or 224 spare bytes.
     static DieGeometry LargePage4k(uint32_t spareBytes, uint32_t blocks = 2048, int busWidth = 8);
+    // 1 Gbit x16: 2048 + 64-byte pages (1024 + 32 bus words), 64 pages per
+    // block, 1024 blocks, 4 address cycles, mark in spare word 0 of page 0.
+    static DieGeometry LargePage2kX16(uint32_t blocks = 1024);
+    // Two x8 dies of the module's kind (2048 + 64-byte pages, 64 pages per
+    // block, 5 address cycles, identity 0xAD 0xAA) with dieBlocks blocks each
+    // in one package, one CE# each; both answer row addresses from block 0
+    // (the host subtracts a die's first block).
+    static DieGeometry TwoDieX8(uint32_t dieBlocks = 2048);
+    // A small x8 device with a one-time-programmable area: 2048 + 64-byte
+    // pages, 64 pages per block, 4 address cycles, otpPages OTP pages reached
+    // by the entry sequence 0x29 0x17 0x04 0x19, read confirm 0x30, program
+    // confirm 0x10.
+    static DieGeometry LargePage2kOtp(uint32_t blocks = 128, uint32_t otpPages = 2);
 };
 
 // Device times in nanoseconds, close to a typical 2 Gbit SLC part.
