@@ -34,7 +34,12 @@ int StdNand::Read(ImagePageInfo& ipi) {
         if (phys[readSocket] == kNoBlock) continue;
         for (int s = 0; s < 4; ++s)
             if (phys[s] == kNoBlock) dieBlocks[s] = 0;
+        // Only the die holding the read socket's block can deliver its page.
+        // Passing over a die that holds only other sockets' blocks would park
+        // the read socket, and its data register would then overwrite the
+        // page already read with values that are not the device's.
         for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
+            if (d != dieIdx[readSocket]) continue;
             if (!CheckDieExist(d, dieIdx) || !SwitchToDie(d, dieIdx)) continue;
             for (uint32_t p = 0; p < m_PagesPerBlock && r == 0; ++p) {
                 const uint32_t words = m_bb_mgr_p->NumWordsReadPerPageGet(b, p);

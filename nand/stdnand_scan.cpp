@@ -297,9 +297,16 @@ int StdNand::DefaultScan(uint8_t* info, bool flag8) {
             if (m_bFill00InitialBB && bad) {
                 for (int s = 0; s < 4; ++s) {
                     if (!(bad & (1u << s))) continue;
-                    for (int j = 0; j < markPages; ++j)
+                    for (int j = 0; j < markPages; ++j) {
+                        // The mark read (0x50) left a one-command device's
+                        // area pointer on the spare area; a program set up
+                        // from there would start the zeros at the spare
+                        // column and overrun the page.  0x00 points it back
+                        // at the main area first.
+                        if (!TwoCmdRead()) Cmd(kCmdRead);
                         PageProgramDut(s, b, dieBlocks, uint32_t(GetRealBBMarkPage(int(b), j)), zeros.get(),
                                        m_PageColumns);
+                    }
                 }
             }
             info[b] = bad;

@@ -122,8 +122,7 @@ TEST_P(FillFactoryBadBlocks, ZeroesTheWholeMarkPages) {
 INSTANTIATE_TEST_SUITE_P(LargePages, FillFactoryBadBlocks,
                          ::testing::Values("large-page-x16", "large-page-4k-128", "large-page-4k-224", "two-die",
                                            "otp"));
-// Disabled: on one-command devices DefaultScan's fill programs after the 0x50 mark read without pointing back at the main area.
-INSTANTIATE_TEST_SUITE_P(DISABLED_SmallPages, FillFactoryBadBlocks,
+INSTANTIATE_TEST_SUITE_P(SmallPages, FillFactoryBadBlocks,
                          ::testing::Values("small-page-3", "small-page-x16"));
 
 }  // namespace

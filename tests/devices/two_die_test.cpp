@@ -47,8 +47,7 @@ TEST_F(LogicalBlockOnBothDies, ProgramAndVerifyReachEachSocketsDie) {
     EXPECT_TRUE(Clean(r));
 }
 
-// Disabled: StdNand::Read reads each page on every die holding some socket's block; the parked read socket's values overwrite its page.
-TEST_F(LogicalBlockOnBothDies, DISABLED_ReadDeliversEachSocketsOwnBlock) {
+TEST_F(LogicalBlockOnBothDies, ReadDeliversEachSocketsOwnBlock) {
     sim::JobResult r = RunText(Job(R"(["powerup", "erase", "program", "read", "powerdown"])"));
     ASSERT_TRUE(Clean(r));
     const uint64_t from = uint64_t(kFrom) * d_.host.blockBytes();
