@@ -137,7 +137,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     BBSchemeQuery_0x1,   // "Skip Bad Blocks"
     // BBSchemeQuery_0x35,  // "Techsonic Mode4 style"
     // BBSchemeQuery_0x48,  // "Techsonic Mode5 style"
-    // BBSchemeQuery_0xB,   // "File System style"
+    BBSchemeQuery_0xB,   // "File System style"
     BBSchemeQuery_0x21,  // "Samsung GBBM2"
     BBSchemeQuery_0x1C,  // "Samsung GBBM2_UPCB"
     // BBSchemeQuery_0x27,  // "Skip PalmOne"
