@@ -433,8 +433,13 @@ void BadBlockMgr::BBTable_Flexmemcpy(u8* dst, u8* src, u32 words, u8 width) {
         std::memmove(dst, src, size_t(words) * 2);
     } else {
         // An 8-bit device read through 16-bit words: its byte is the low
-        // (second, big-endian) byte of each word.
-        for (u32 i = 0; i < words; ++i) dst[i] = src[2 * size_t(i) + 1];
+        // byte of each word as the word's value, wherever the controller's
+        // byte order puts it in memory.
+        for (u32 i = 0; i < words; ++i) {
+            uint16_t w;
+            std::memcpy(&w, src + 2 * size_t(i), sizeof w);
+            dst[i] = u8(w);
+        }
     }
 }
 

@@ -106,6 +106,7 @@ public:
     int PageProgramDut(int s, uint32_t block, const uint32_t* dieBlocks, uint32_t page,
                        const uint8_t* data, uint32_t words);
     uint8_t CheckDutlife(DATA_MODE_E mode, uint8_t** data);
+    uint8_t DisturbBlockSockets(uint32_t block, ImagePageInfo& window);
     bool IsBlockBad(uint32_t s, uint32_t block);
     uint16_t SpecialBBmarkCompare(const uint16_t* table);
     void CheckImageBadBlkmark(uint32_t words, uint8_t** data, DATA_MODE_E mode, uint32_t block,

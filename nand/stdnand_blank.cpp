@@ -16,6 +16,25 @@ int StdNand::BlankCheck() {
     return r;
 }
 
+// Disturb mode: the scheme's page data of the block's first page says which
+// sockets take part; the others are parked for the block.  Answers the
+// sockets taking part, 0 when none does and the block is skipped.
+uint8_t StdNand::DisturbBlockSockets(uint32_t b, ImagePageInfo& w) {
+    const uint64_t pos = uint64_t(b) * m_PagesPerBlock * m_PageBytes;
+    w.first_block = b;
+    w.beg_addr = uint32_t(pos);
+    w.beg_addr_hi = uint32_t(pos >> 32);
+    DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+    uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
+    m_bb_mgr_p->PageDataGet(b, 0, mode, data, w);
+    const uint8_t live = uint8_t(CheckDutlife(mode, data) & 0xF);
+    if (live != 0 && live != 0xF && !SetDutsState(live)) {
+        SetDutsState(0xFF);
+        return 0;
+    }
+    return live;
+}
+
 int StdNand::BlankCheck_Std() {
     dbgprintf("StdNand::BlankCheck_Std()\n");
     const bool disturb = m_bb_mgr_p->BBMDisturbBlankCheck();
@@ -37,22 +56,8 @@ int StdNand::BlankCheck_Std() {
             r = OP_STOPPED;
             break;
         }
-        uint8_t live = 0xF;
-        if (disturb) {
-            const uint64_t pos = uint64_t(b) * m_PagesPerBlock * m_PageBytes;
-            w.first_block = b;
-            w.beg_addr = uint32_t(pos);
-            w.beg_addr_hi = uint32_t(pos >> 32);
-            DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-            uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-            m_bb_mgr_p->PageDataGet(b, 0, mode, data, w);
-            live = uint8_t(CheckDutlife(mode, data) & 0xF);
-            if (live == 0) continue;
-            if (live != 0xF && !SetDutsState(live)) {
-                SetDutsState(0xFF);
-                continue;
-            }
-        }
+        const uint8_t live = disturb ? DisturbBlockSockets(b, w) : uint8_t(0xF);
+        if (live == 0) continue;
         uint32_t phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(b, phys, dieBlocks, dieIdx);
         {
@@ -146,22 +151,8 @@ int StdNand::BlankCheck_SM() {
             r = OP_STOPPED;
             break;
         }
-        uint8_t live = 0xF;
-        if (disturb) {
-            const uint64_t pos = uint64_t(b) * m_PagesPerBlock * m_PageBytes;
-            w.first_block = b;
-            w.beg_addr = uint32_t(pos);
-            w.beg_addr_hi = uint32_t(pos >> 32);
-            DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-            uint8_t* data[4] = {nullptr, nullptr, nullptr, nullptr};
-            m_bb_mgr_p->PageDataGet(b, 0, mode, data, w);
-            live = uint8_t(CheckDutlife(mode, data) & 0xF);
-            if (live == 0) continue;
-            if (live != 0xF && !SetDutsState(live)) {
-                SetDutsState(0xFF);
-                continue;
-            }
-        }
+        const uint8_t live = disturb ? DisturbBlockSockets(b, w) : uint8_t(0xF);
+        if (live == 0) continue;
         uint32_t phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(b, phys, dieBlocks, dieIdx);
         {

@@ -203,11 +203,15 @@ TEST_F(PagesTest, SwapEndianRefusesBadArguments) {
 
 TEST_F(PagesTest, FlexmemcpyTakesTheDevicesByteOfEachReadWord) {
     BBMgr_Skip* m = Make<BBMgr_Skip>();  // 8-bit device, 2112 words a page
+    // The read-back buffer holds the bus words as values; the device's byte
+    // is the low byte of each.
+    std::vector<uint16_t> words(kPageBytes);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t(0xA500 | ((i * 7 + 1) & 0xFF));
     std::vector<u8> src(2 * kPageBytes);
-    for (size_t i = 0; i < src.size(); ++i) src[i] = u8(i * 7 + 1);
+    std::memcpy(src.data(), words.data(), src.size());
     std::vector<u8> dst(2 * kPageBytes + 1, 0xEE);
     m->BBTable_Flexmemcpy(dst.data(), src.data(), 0, 0);
-    for (u32 i = 0; i < kPageBytes; ++i) ASSERT_EQ(src[2 * i + 1], dst[i]) << i;
+    for (u32 i = 0; i < kPageBytes; ++i) ASSERT_EQ(u8((i * 7 + 1) & 0xFF), dst[i]) << i;
     EXPECT_EQ(0xEE, dst[kPageBytes]);
 
     std::fill(dst.begin(), dst.end(), 0xEE);
