@@ -176,7 +176,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     // BBSchemeQuery_0x8A,  // "Skip bad blocks MLC2"
     // BBSchemeQuery_0xB0,  // "Skip bad blocks MLC4"
     // BBSchemeQuery_0xBA,  // "Skip bad blocks MLC5"
-    // BBSchemeQuery_0x8C,  // "BBM_ReadBack"
+    BBSchemeQuery_0x8C,  // "BBM_ReadBack"
     // BBSchemeQuery_0x8D,  // "TI X-Loader and FFX3.0"
     // BBSchemeQuery_0x8E,  // "FlashFX Pro 3.0 with MarvelECC"
     BBSchemeQuery_0x95,  // "Skip with Partition style"
