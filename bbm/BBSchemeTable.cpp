@@ -220,7 +220,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     BBSchemeQuery_0xDC,  // "Generic MPF NFC BBT ECC"
     BBSchemeQuery_0xDB,  // "QMP with Special BB Mark"
     BBSchemeQuery_0xB6,  // "NComputing L300 0.4"
-    // BBSchemeQuery_0xDE,  // "Lexmark RBA style"
+    BBSchemeQuery_0xDE,  // "Lexmark RBA style"
     BBSchemeQuery_0xDD,  // "Harman Multiple Partition V2 style"
     BBSchemeQuery_0xE1,  // "Boot Rom"
     BBSchemeQuery_0xE3,  // "Skip_SG_BBT"
