@@ -247,7 +247,7 @@ TEST_F(RegistryTest, UnusableSelectionsStopTheJob) {
     const Case cases[] = {
         {"setting absent", false, 0, nullptr, "Missing parameter: Bad block handling type"},
         {"device's setting absent", false, 0, "NAND BB scheme", "Missing parameter: NAND BB scheme"},
-        {"number not registered", true, 0x35, nullptr, "Unsupported Bad block handling type ID=0x35"},
+        {"number not registered", true, 0x34, nullptr, "Unsupported Bad block handling type ID=0x34"},
         {"one-digit number", true, 0x7, nullptr, "Unsupported Bad block handling type ID=0x 7"},
         {"name longer than the buffer", false, 0, longName.c_str(), nullptr},
     };

@@ -39,7 +39,8 @@ void CustJob::Start(std::vector<uint8_t> image) {
     parms_.NumSectors = dev_.blocks;
     parms_.DeviceSize = uint32_t(dev_.BlockBytes() * dev_.blocks);
     np_ = devdef::alg_params;
-    np_.NumBlocks = np_.NumUserBlocks = dev_.blocks;
+    np_.NumBlocks = dev_.blocks;
+    np_.NumUserBlocks = dev_.userBlocks ? dev_.userBlocks : dev_.blocks;
     np_.PagesPerBlock = dev_.pagesPerBlock;
     np_.MaxBadBlocks = dev_.maxBad;
     np_.MainColumns = dev_.mainBytes;

@@ -34,6 +34,7 @@ struct Device {
     uint32_t spareBytes = 64;
     uint32_t maxBad = 4;
     uint32_t markColumn = 0;  // spare column of the factory mark
+    uint32_t userBlocks = 0;  // user blocks of the definition; 0: all blocks
 
     uint32_t PageBytes() const { return mainBytes + spareBytes; }
     uint64_t BlockBytes() const { return uint64_t(PageBytes()) * pagesPerBlock; }
