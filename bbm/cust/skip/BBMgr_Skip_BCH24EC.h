@@ -1,0 +1,14 @@
+// Scheme 0xFB "Skip BCH24-EC": the skip scheme from block 0 under its own
+// name and number; the image's pages carry their codes already.
+#pragma once
+
+#include "BBMgr_Skip.h"
+#include "cust/skip/CustSkip.h"
+
+class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
+public:
+    BBMgr_Skip_BCH24EC(CUST_SKIP_CTOR_PARAMS);
+    ~BBMgr_Skip_BCH24EC() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+};

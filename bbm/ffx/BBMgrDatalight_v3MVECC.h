@@ -1,0 +1,22 @@
+// Scheme 0x8E "FlashFX Pro 3.0 with MarvelECC": the FlashFX 3.0 scheme for
+// Marvell targets.  Its reserve map comes from the top-down walk (the BBM
+// pair under the bad blocks at the top, the replacements from just below the
+// pair downward), and the spare area of each map page carries the Monahans
+// 6-byte code of every 512-byte piece of the main area at 40 + 6k.
+#pragma once
+
+#include "ffx/Ffx3MapScheme.h"
+
+class BBMgrDatalight_v3MVECC : public Ffx3MapScheme {
+public:
+    BBMgrDatalight_v3MVECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
+                           u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
+                           u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
+                           u32 dev_area_size, u32 bb_mark_offset);
+    ~BBMgrDatalight_v3MVECC() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    void Initialize() override;
+    bool BMPBufferGenerate() override;
+};
