@@ -687,5 +687,14 @@ int BadBlockMgr::ListSchemes(void (*print)(const char* text)) {
 }
 
 int BadBlockMgr::GetAllBBSchemes() {
-    return ListSchemes([](const char* text) { dbgprintf("%s", text); });
+    // A chunk is longer than one debug line can carry: hand it on a line at
+    // a time so that nothing of the listing is cut.
+    return ListSchemes([](const char* text) {
+        for (const char* p = text; *p;) {
+            const char* end = std::strchr(p, '\n');
+            const int n = end ? int(end - p + 1) : int(std::strlen(p));
+            dbgprintf("%.*s", n, p);
+            p += n;
+        }
+    });
 }

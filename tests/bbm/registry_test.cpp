@@ -321,7 +321,16 @@ TEST_F(RegistryTest, FullListingComesInChunksOfAtLeast1024Characters) {
         all += g_chunks[i];
     }
     EXPECT_EQ(121, std::count(all.begin(), all.end(), '\n'));
+    // The debug output carries every line of it, though a chunk is longer
+    // than one debug line.
+    ose::host::debug_clear();
     EXPECT_EQ(120, BadBlockMgr::GetAllBBSchemes());
+    std::string printed;
+    for (const auto& l : ose::host::debug_lines()) printed += l + "\n";
+    for (size_t at = 0, nl; (nl = all.find('\n', at)) != std::string::npos; at = nl + 1) {
+        const std::string line = all.substr(at, nl - at);
+        EXPECT_NE(std::string::npos, printed.find(line + "\n")) << line;
+    }
 }
 
 TEST_F(RegistryTest, RegistryHoldsAtMost256AndTheEarlierNumberWins) {

@@ -1,5 +1,5 @@
 // The t = 4 BCH code over the 528-byte sectors of a page, against the
-// bit-serial division register and the printed vectors.
+// bit-serial division register and known-answer vectors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +21,7 @@ std::string Hex(const uint8_t* p, size_t n) {
     return s;
 }
 
-TEST(Bch4Page, PrintedVectorsInEverySector) {
+TEST(Bch4Page, KnownAnswerVectorsInEverySector) {
     Bytes ff(2112, 0xFF);
     ecc::make_ecc_page_4bit_v31(ff.data(), ff.size(), false);
     Bytes one(2112, 0x00);
