@@ -159,7 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!host.SectorSelGet(1, l)) continue;
                 uint32_t phys[4];
                 m->BlockNumTranslate(l, phys);
-                for (uint32_t s = 0; s < 4; ++s) Check(phys[s] < blocks);
+                // Sockets out of the job are not translated for.
+                const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+                for (uint32_t s = 0; s < 4; ++s) Check(!(active & (1u << s)) || phys[s] < blocks);
             }
             const uint32_t headers = uint32_t(std::max(m->BB_TableGetNumPages(), 0));
             for (uint32_t l = 0; l < std::min(headers, nprog); ++l)

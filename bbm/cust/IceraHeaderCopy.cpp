@@ -372,6 +372,17 @@ void IceraHeaderCopy::LoadReadPage(u32 s, u16* page) {
     u8* wp = m_pWorkPage[s];
     if (!wp || !page) ErrorThrow(32, __LINE__, kFile, "assert failed: table page buffers");
     std::memset(wp, 0xFF, m_page_sz_bytes);
+    if (m_dev_width == 16) {
+        // The read words are values: the high byte of word m is the byte
+        // the page buffer holds at 2m (as the page was sent), whatever the
+        // controller's memory order.  A copy of the memory would exchange
+        // every pair on a little-endian controller.
+        for (u32 i = 0; i < m_page_size + m_spare_sz; ++i) {
+            wp[2 * i] = u8(page[i] >> 8);
+            wp[2 * i + 1] = u8(page[i]);
+        }
+        return;
+    }
     BBTable_Flexmemcpy(wp, reinterpret_cast<u8*>(page), m_page_size + m_spare_sz, 0);
 }
 

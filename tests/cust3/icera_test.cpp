@@ -499,5 +499,71 @@ TEST(Icera4bitSmallPage, OneFragmentEndsBeforeItsCode) {
     hw::BusAttach(nullptr);
 }
 
+// On a 16-bit device the pages go to the bus as words of the byte pairs
+// (2k, 2k + 1), byte 2k high; the power-up read hands the same words back
+// as values.  A bitmap page the scheme built must pass its own table read
+// and give back the socket's bad blocks, whatever the host's byte order.
+TEST(IceraSixteenBit, BitmapPageRoundTrip) {
+    for (uint32_t id : {0x98u, 0xF0u}) {
+        SCOPED_TRACE(id);
+        sim::StorageBoard board;
+        hw::BusAttach(&board);
+        LM_Phapi::ResetForNewModule();
+        sim::JobSetup setup;
+        setup.blocks = 64;
+        sim::SimHost host(board, setup, {});
+        LM_Phapi::LMRegisterAPI(&host);
+        BadBlockMgr::BB_SCHEME_PARAMS p{};
+        p.dev_blocks = p.user_blocks = 64;
+        p.pages_per_block = 8;
+        p.blk_bad_max = 4;
+        p.page_size = 1024;  // words
+        p.spare_size = 32;
+        p.flash_api_p = &host;
+        p.dev_width = 16;
+        std::vector<uint8_t> image(64 * 8 * 2112, 0x5A);
+        BadBlockMgr* m = id == 0x98 ? BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0)
+                                    : BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
+        try {
+            m->Initialize();
+            m->NewDevicesNotify();
+            m->ReportBadBlock(0x2, 9);
+            m->ReportBadBlock(0x2, 30);
+            ASSERT_FALSE(m->BadBlocksReadNotify());
+            ImagePageInfo ipi{};
+            ipi.beg_data_p = image.data();
+            ipi.end_data_p = image.data() + image.size() - 1;
+            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+            uint8_t* d[4] = {};
+            m->PageDataGet(0, 1, mode, d, ipi);
+            // Device order: logical bytes 2m and 2m + 1 exchanged.
+            EXPECT_EQ(d[1][1], 0x00);
+            EXPECT_EQ(d[1][0], 0x02);  // block 9: logical byte 1, bit 1
+            std::vector<uint16_t> words[4];
+            uint16_t* pages[4];
+            for (int s = 0; s < 4; ++s) {
+                words[s].resize(1056);
+                for (int w = 0; w < 1056; ++w) words[s][w] = uint16_t(d[s][2 * w] << 8 | d[s][2 * w + 1]);
+                pages[s] = words[s].data();
+            }
+            m->BB_InitialHandleBBMark();
+            for (int i = 0; i < 4; ++i) {
+                int blk = 0, pg = 0;
+                ASSERT_EQ(m->BB_TableQueryPage(i, blk, pg), 1);
+                ASSERT_EQ(m->BB_TableAnalyzeResult(i, pages), 1) << i;
+            }
+            std::vector<uint8_t> info(64, 0xEE);
+            ASSERT_TRUE(m->BB_GetBadBlockInfo(info.data()));
+            for (uint32_t b = 0; b < 64; ++b) EXPECT_EQ(info[b], (b == 9 || b == 30) ? 0x02 : 0x00) << b;
+        } catch (const sim::HostJobAbort& e) {
+            ADD_FAILURE() << e.code << " " << e.text;
+        }
+        m->DeleteObj();
+        EXPECT_EQ(host.liveAllocations(), 0u);
+        LM_Phapi::ResetForNewModule();
+        hw::BusAttach(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace custtest
