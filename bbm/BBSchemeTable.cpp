@@ -192,7 +192,7 @@ const BadBlockMgr::BBQueryFn kRegistrations[] = {
     BBSchemeQuery_0x4D,  // "Samsung GBBM2.2 For PIA File"
     BBSchemeQuery_0xA6,  // "Skip HCC EFFS"
     BBSchemeQuery_0xAD,  // "Generic MPF NFC_IMX_ECC & BBT"
-    // BBSchemeQuery_0xAE,  // "Motorola NAND"
+    BBSchemeQuery_0xAE,  // "Motorola NAND"
     BBSchemeQuery_0x92,  // "EMP File System for SDKR2A"
     BBSchemeQuery_0xB5,  // "Skip with Atmel BBM Largepage"
     BBSchemeQuery_0x56,  // "BroadCom XOR Remapping"

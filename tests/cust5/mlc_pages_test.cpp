@@ -65,9 +65,10 @@ TEST_F(MlcPages, FixedPagesOfLogicalBlock0StayErased) {
     }
 }
 
-TEST_F(MlcPages, FixedPagesFollowLogicalBlock0) {
-    // The blank pages belong to logical block 0: a translation that moves
-    // it moves them (here straight through the scheme's own operations).
+TEST_F(MlcPages, BlankPagesAreChosenByLogicalBlock) {
+    // The pages are named by logical block 0, wherever the translation puts
+    // it; logical block 1 hands out every page, and read-back places every
+    // page of both in the window.
     Scheme(0x8A);
     dev_.pagesPerBlock = 16;
     ASSERT_FALSE(Up(Image(14)).has_value());

@@ -105,6 +105,10 @@ TEST_F(HyundaiJob, ReplacementsAndTheInformationPageOnEverySocket) {
     EXPECT_TRUE(Holds(3, 2045, 7));
     EXPECT_TRUE(Holds(3, 5, 5));
     for (uint32_t b : {2040u, 2041u, 2044u}) EXPECT_TRUE(AllFF(Page(2, b, 0), 0, PageBytes())) << b;
+    // The failed socket's page lists nothing: a bad map block has no entry.
+    auto* h = dynamic_cast<BBMgrHYUNDAI*>(alg_->Scheme());
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(Bytes(h->MapPage(1), h->MapPage(1) + PageBytes()), Expected(0, {}));
     const std::pair<int, Bytes> pages[] = {
         {0, page0}, {2, Expected(0, {})}, {3, Expected(1, {{7, 2045}})}};
     for (const auto& sp : pages)

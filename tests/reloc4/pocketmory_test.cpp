@@ -281,9 +281,12 @@ TEST_F(PocketMoryJob, BanksPlanesAndTheSecondBank) {
         Parts(p);
         // Socket 1: file-system block 9 of the last bank bad, so its record
         // lists 9 and the block goes to the reserve block 14 of that bank.
+        // Socket 2: context block 13 of bank 0 bad: with two planes only
+        // block 12 of the pair is looked at.
         const uint32_t bankBlocks = 64 / c.banks, lastPhys = (c.banks - 1) * bankBlocks,
                        lastLogical = (c.banks - 1) * 16;
         Bad(1, {lastPhys + 9});
+        Bad(2, {13});
         Start(64);
         MustRun([&] { alg_->Initialize(); });
         MustRun([&] { alg_->PowerUp(); });
@@ -305,6 +308,10 @@ TEST_F(PocketMoryJob, BanksPlanesAndTheSecondBank) {
             // Context of each bank at its block 12.
             EXPECT_EQ(Phys(1, k * 16 + 12), k * bankBlocks + 12);
         }
+        const uint8_t* r2 = pm->VflContext(2, 0);
+        EXPECT_EQ(Get16(r2 + 144), c.planes == 1 ? 1u : 0u);
+        EXPECT_EQ(Bytes(r2 + 2008, r2 + 2012), (Bytes{uint8_t(c.planes == 1 ? 1 : 0), 0xFF, 0xFF, 0xFF}));
+        EXPECT_EQ(Phys(2, 12), 12u);
     }
 }
 
@@ -490,8 +497,13 @@ TEST_F(PocketMoryJob, FourKilobytePagesCarryTheirOwnSpareLayout) {
     dev_.spareBytes = 128;
     dev_.pagesPerBlock = 128;
     dev_.blocks = 32;
-    Parts(Small());
-    Bad(2, {23});  // status byte 1 bad: 00 01 FF FF
+    // A context area of eight blocks: all four status bytes are written.
+    std::vector<PartSet> p = Small();
+    p[4] = {20, 27, 1, 0};
+    p[5] = {28, 29, 0, 0};
+    p[6] = {30, 31, 1, 0};
+    Parts(p);
+    Bad(2, {23});  // status byte 1 bad: 00 01 00 00
     Start(21);
     MustRun([&] { alg_->Initialize(); });
     MustRun([&] { alg_->PowerUp(); });
@@ -502,7 +514,7 @@ TEST_F(PocketMoryJob, FourKilobytePagesCarryTheirOwnSpareLayout) {
     EXPECT_EQ(rc, 0);
     for (int s : {0, 2}) {
         const Bytes st = Page(s, 0, 126);
-        EXPECT_EQ(Sub(st, 0, 4), (Bytes{0, uint8_t(s == 2 ? 1 : 0), 0xFF, 0xFF})) << s;
+        EXPECT_EQ(Sub(st, 0, 4), (Bytes{0, uint8_t(s == 2 ? 1 : 0), 0, 0})) << s;
         EXPECT_TRUE(AllFF(st, 4, 4096)) << s;
         EXPECT_EQ(Sub(st, 4096, 128), RefPmSpare(st.data(), 4096, 128, 0)) << s;
         const Bytes cx = Page(s, 20, 0);

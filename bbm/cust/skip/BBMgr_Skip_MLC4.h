@@ -3,20 +3,12 @@
 // (erased) on every socket.
 #pragma once
 
-#include "cust/skip/CustSkip.h"
+#include "cust/skip/MlcBlankPages.h"
 
-class BBMgr_Skip_MLC4 : public BadBlockMgr {
+class BBMgr_Skip_MLC4 : public MlcBlankPagesSkip {
 public:
     BBMgr_Skip_MLC4(CUST_SKIP_CTOR_PARAMS);
     ~BBMgr_Skip_MLC4() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
-
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-
-    // Added after the framework's operations: the skip from block start on.
-    virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 };
