@@ -1,196 +1,25 @@
 // Scheme 0xCE "Datalight FlashFX Pro 3.3" (see BBMgrDatalight_v33.h).
 #include "ffx/BBMgrDatalight_v33.h"
 
-#include <cstdio>
-#include <cstring>
-#include <new>
-
 #include "os/ose.h"
 
 namespace {
 const char kFile[] = "BBMgr_Datalight_v33.cpp";
-const char kNoMemory[] = "NO enough memory gotten\n";
+// Reserve (D x 24) >> 10; the header in logical block U - 2 on the lower
+// header block, naming the highest good block.
+const FlashFX33Scheme::Variant kVariant{kFile, 24, 2, false};
 }  // namespace
 
 BBMgrDatalight_v33::BBMgrDatalight_v33(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
                                        u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
                                        u32 die_area_start, u32 die_data_start, u32 die_area_end,
                                        u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_dwHeaderBytes(0),
-      m_ReservedAreaBlocks(0),
-      m_dwSerialNumber(0) {
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        m_pHeader[s] = nullptr;
-        m_pPageBuffer[s] = nullptr;
-        m_HeaderPhyBlock[s] = dev_blocks - 2;
-        m_HeaderPhyBlockNext[s] = dev_blocks - 1;
-    }
-}
+    : FlashFX33Scheme(kVariant, dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
+                      flash_api_p, dev_width, die_area_start, die_data_start, die_area_end, die_data_end,
+                      dev_area_size, bb_mark_offset) {}
 
-BBMgrDatalight_v33::~BBMgrDatalight_v33() {
-    dbgprintf("BBMgrDatalight_v33: dtor\n");
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        delete[] m_pHeader[s];
-        m_pHeader[s] = nullptr;
-        delete[] m_pPageBuffer[s];
-        m_pPageBuffer[s] = nullptr;
-    }
-}
+BBMgrDatalight_v33::~BBMgrDatalight_v33() { dbgprintf("BBMgrDatalight_v33: dtor\n"); }
 
 BadBlockMgr* BBMgrDatalight_v33::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgrDatalight_v33>(p, 0); }
-
-void BBMgrDatalight_v33::Initialize() {
-    FlashProgAPI* api = Host();
-    const u32 D = m_dev_blocks;
-    const u32 U = m_user_blocks;
-    u32 m = u32((u64(D) * 24u) >> 10);
-    u32 v = 0;
-    if (api->SFValueGet("BB: max allowed", &v) && v < D) m = v;
-    m_blk_bad_max = m;
-    m_ReservedAreaBlocks = m + 2;
-    dbgprintf("m_blk_bad_max = 0x%X m_ReservedAreaBlocks = 0x%X\n", m, m_ReservedAreaBlocks);
-    m_dwSerialNumber = 0;
-    api->SFValueGet("Serial Number", &m_dwSerialNumber);
-    dbgprintf("Serial Number = 0x%X\n", m_dwSerialNumber);
-
-    // The layout needs the header block inside the image, the reserved area
-    // inside the device and the header inside one block.
-    if (U > D) ErrorThrow(553, __LINE__, kFile, "Image blks exceed device blks");
-    if (u64(m) + 2 > D) ErrorThrow(553, __LINE__, kFile, "RBA area exceeds device size.");
-    if (U < 2) ErrorThrow(553, __LINE__, kFile, "Image too small for the header block");
-    const u32 HB = ffx33::HeaderBytes(m_ReservedAreaBlocks);
-    if (m_mainarea_sz_bytes == 0 || HB / m_mainarea_sz_bytes >= m_pages_per_block)
-        ErrorThrow(553, __LINE__, kFile, "Header does not fit the header block");
-
-    BadBlockMgr::Initialize();
-
-    m_dwHeaderBytes = HB;
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_pHeader[s]) m_pHeader[s] = new (std::nothrow) u8[HB + m_page_sz_bytes];
-        if (!m_pPageBuffer[s]) m_pPageBuffer[s] = new (std::nothrow) u8[m_page_sz_bytes];
-        if (!m_pHeader[s] || !m_pPageBuffer[s]) ErrorThrow(553, __LINE__, kFile, kNoMemory);
-        std::memset(m_pHeader[s], 0xFF, HB + m_page_sz_bytes);
-        std::memset(m_pPageBuffer[s], 0xFF, m_page_sz_bytes);
-    }
-
-    char text[320];
-    if (U < D) {
-        std::snprintf(text, sizeof text,
-                      "WARNNING!!!!Only #%d blocks had been supported by the algo while this chips has #%d blocks, "
-                      "Please note the block#%dth within your data file have to be empty, otherwise this BBM "
-                      "CANNOT work properly!\n",
-                      int(U), int(D), int(HeaderLogical()));
-        api->EvtLogPost(text);
-    }
-    std::snprintf(text, sizeof text,
-                  "Please note the blocks from #%d to #%d of data file will be truncated as this is bad block "
-                  "reserved area!\n",
-                  int(D - m), int(D - 1));
-    api->EvtLogPost(text);
-
-    for (u32 i = 0; i < m; ++i) {
-        const u32 f = D - 1 - i;
-        if (f < U && f != HeaderLogical()) api->SectorSelSet(1, f, false);
-    }
-    api->SectorSelSet(1, HeaderLogical(), true);
-    api->SectorSelApply();
-    api->EvtLogPost("Please NOTE that LOAD FROM MASTER with this BBM might cannot work!\n");
-}
-
-bool BBMgrDatalight_v33::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    const u32 D = m_dev_blocks;
-    const u32 top = D - m_blk_bad_max;
-    bool noneLeft = false;
-    for (u32 s = 0; s < kMaxSockets && !noneLeft; ++s) {
-        const ffx33::BadList list{m_bb_table[s], m_bb_listed[s]};
-        char msg[96];
-        bool failed = false;
-
-        const ffx33::ReserveLayout layout{D, m_blk_bad_max, m_user_blocks, HeaderLogical(), {0, 0}};
-        // A header block must be one the image does not program itself
-        // (possible only with a reserve of one block or none).
-        bool lowered = false;
-        m_HeaderPhyBlockNext[s] = ffx33::HighestGood(list, D - 1, &lowered);
-        if ((lowered && m_HeaderPhyBlockNext[s] <= top) || ffx33::ImageUses(layout, m_HeaderPhyBlockNext[s])) {
-            std::snprintf(msg, sizeof msg, "FAILED to found m_HeaderPhyBlockNext at dut%d", int(s));
-            failed = true;
-            if (FailSocketBadBlocks(s, msg)) noneLeft = true;
-        }
-        m_HeaderPhyBlock[s] = ffx33::HighestGood(list, m_HeaderPhyBlockNext[s] - 1, &lowered);
-        if (!noneLeft && ((lowered && m_HeaderPhyBlock[s] < top) || ffx33::ImageUses(layout, m_HeaderPhyBlock[s]))) {
-            std::snprintf(msg, sizeof msg, "FAILED to found m_HeaderPhyBlock at dut%d", int(s));
-            failed = true;
-            if (FailSocketBadBlocks(s, msg)) noneLeft = true;
-        }
-        if (noneLeft) break;
-
-        const ffx33::ReserveLayout withHeaders{D, m_blk_bad_max, m_user_blocks, HeaderLogical(),
-                                               {m_HeaderPhyBlock[s], m_HeaderPhyBlockNext[s]}};
-        u32 badAt = 0;
-        if (!ffx33::AssignReplacements(list, withHeaders, &badAt) && !failed) {
-            std::snprintf(msg, sizeof msg, "No free reserved block to replace bad block %u at dut%d", badAt,
-                          int(s));
-            if (FailSocketBadBlocks(s, msg)) noneLeft = true;
-        }
-    }
-    if (noneLeft) return true;
-    return BMPBufferGenerate() != 0;
-}
-
-int BBMgrDatalight_v33::BMPBufferGenerate() {
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_pHeader[s]) ErrorThrow(553, __LINE__, kFile, kNoMemory);
-        const ffx33::BadList list{m_bb_table[s], m_bb_listed[s]};
-        const ffx33::HeaderFields f{m_dev_blocks,         m_ReservedAreaBlocks,      m_pages_per_block,
-                                    m_mainarea_sz_bytes,  m_dwSerialNumber,          m_HeaderPhyBlockNext[s],
-                                    {m_HeaderPhyBlock[s], m_HeaderPhyBlockNext[s]}};
-        ffx33::BuildHeader(m_pHeader[s], f, list);
-        // The driver reads the header in its own byte order.
-        if (m_dev_width == 16) BBMgr_SwapEndian(m_pHeader[s], m_dwHeaderBytes, nullptr, 16);
-    }
-    return 0;
-}
-
-void BBMgrDatalight_v33::BlockNumTranslate(u32 logical, u32* phys) {
-    if (!phys) ErrorThrow(32, __LINE__, kFile, "assert failed: phys != NULL");
-    if (logical == HeaderLogical()) {
-        for (u32 s = 0; s < kMaxSockets; ++s) phys[s] = m_HeaderPhyBlock[s];
-        dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", int(phys[0]),
-                  int(phys[1]), int(phys[2]), int(phys[3]));
-        return;
-    }
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        phys[s] = logical;
-        for (u32 i = 0; m_bb_table[s] && i < m_bb_listed[s]; ++i) {
-            if (m_bb_table[s][i].bad_block != logical) continue;
-            // A bad block that found no room keeps its own number.
-            if (m_bb_table[s][i].repl_block) phys[s] = m_bb_table[s][i].repl_block;
-            break;
-        }
-    }
-}
-
-u32 BBMgrDatalight_v33::NumBlocksProgGet() { return m_user_blocks; }
-
-u32 BBMgrDatalight_v33::NumBlocksReadGet() { return NumBlocksProgGet(); }
-
-void BBMgrDatalight_v33::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
-    BadBlockMgr::PageDataGet(block, page, mode, data, ipi);
-    if (!IsHeaderPage(block, page)) return;
-    mode = DATA_MODE_PER_SOCKET;
-    const u32 B = m_mainarea_sz_bytes;
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_pPageBuffer[s] || !m_pHeader[s]) ErrorThrow(553, __LINE__, kFile, kNoMemory);
-        std::memcpy(m_pPageBuffer[s], data[s], m_page_sz_bytes);
-        std::memcpy(m_pPageBuffer[s], m_pHeader[s] + page * B, B);
-        data[s] = m_pPageBuffer[s];
-    }
-}
-
-void BBMgrDatalight_v33::NewImageDataNotify() {}
 
 BB_SCHEME_REGISTER(0xCE, "Datalight FlashFX Pro 3.3", "BBMgr_Datalight_v33.cpp", BBMgrDatalight_v33)

@@ -150,6 +150,17 @@ protected:
         FfxJob::SetUp();
         Scheme(0x107);
     }
+    // A 128-block device (m = 2, RA = 4) without bad blocks, running: the
+    // header is logical 127 on 127 and names 126; page 0 on every socket.
+    void ExpectHeaderPageOn128Blocks(uint32_t shift, const SparePatch& sp) {
+        ProgramBlocks({{127, 1}});
+        HeaderSpec h;
+        h.D = 128, h.RA = 4, h.pagesPerBlock = dev_.pagesPerBlock, h.shift = shift, h.named = 126;
+        h.slots = {{127, 127 | kKind1}, {126, 126 | kKind1}};
+        const Bytes want =
+            Patched(ExpectedHeaderPage(ExpectedHeader(h), 127, 0), dev_.mainBytes, dev_.busWidth == 16, sp);
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(Page(s, 127, 0), want) << s;
+    }
 };
 
 const std::vector<std::pair<uint32_t, uint8_t>> kTeraLarge = {
@@ -201,40 +212,25 @@ TEST_F(TeraJob, HeaderInTheLastImageBlockOnTheHighestGoodBlock) {
 // 512 + 16-byte pages, then a 16-bit bus: the tag with its C2 bytes, the
 // code at the offset, all in the target's order.
 TEST_F(TeraJob, SmallPageTag) {
-    {
-        Set("ECC store from", 8);
-        dev_.blocks = 128;  // m = 2, RA = 4
-        StartDev(128, /*smallPage=*/true);
-        MustRun([&] { alg_->Initialize(); });
-        MustRun([&] { alg_->PowerUp(); });
-        ProgramBlocks({{127, 1}});
-        HeaderSpec h;
-        h.D = 128, h.RA = 4, h.pagesPerBlock = 32, h.shift = 9, h.named = 126;
-        h.slots = {{127, 127 | kKind1}, {126, 126 | kKind1}};
-        const Bytes want =
-            Patched(ExpectedHeaderPage(ExpectedHeader(h), 127, 0), 512, false, SparePatch{kTeraSmall, 8, 0});
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(Page(s, 127, 0), want) << s;
-    }
+    Set("ECC store from", 8);
+    dev_.blocks = 128;
+    StartDev(128, /*smallPage=*/true);
+    ASSERT_EQ(dev_.pagesPerBlock, 32u);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    ExpectHeaderPageOn128Blocks(9, SparePatch{kTeraSmall, 8, 0});
 }
 
 TEST_F(TeraJob, SixteenBitTag) {
-    {
-        Set("ECC store from", 20);
-        setup_.flags[8] = true;  // see BcmJob: the tag's 0F is in the mark word
-        dev_.busWidth = 16;
-        dev_.mainBytes = 2048;
-        dev_.spareBytes = 64;
-        dev_.blocks = 128;  // m = 2, RA = 4
-        dev_.pagesPerBlock = 4;
-        UpDev(128);
-        ProgramBlocks({{127, 1}});
-        HeaderSpec h;
-        h.D = 128, h.RA = 4, h.pagesPerBlock = 4, h.shift = 11, h.named = 126;
-        h.slots = {{127, 127 | kKind1}, {126, 126 | kKind1}};
-        const Bytes want =
-            Patched(ExpectedHeaderPage(ExpectedHeader(h), 127, 0), 2048, true, SparePatch{kTeraLarge, 20, 0});
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(Page(s, 127, 0), want) << s;
-    }
+    Set("ECC store from", 20);
+    setup_.flags[8] = true;  // see BcmJob: the tag's 0F is in the mark word
+    dev_.busWidth = 16;
+    dev_.mainBytes = 2048;
+    dev_.spareBytes = 64;
+    dev_.blocks = 128;
+    dev_.pagesPerBlock = 4;
+    UpDev(128);
+    ExpectHeaderPageOn128Blocks(11, SparePatch{kTeraLarge, 20, 0});
 }
 
 TEST_F(TeraJob, SettingsAndGeometriesThatCannotWork) {
@@ -276,12 +272,7 @@ TEST_F(TeraJob, SettingsAndGeometriesThatCannotWork) {
     dev_.blocks = 128;
     dev_.pagesPerBlock = 4;
     UpDev(128);
-    ProgramBlocks({{127, 1}});
-    HeaderSpec h;
-    h.D = 128, h.RA = 4, h.pagesPerBlock = 4, h.shift = 11, h.named = 126;
-    h.slots = {{127, 127 | kKind1}, {126, 126 | kKind1}};
-    EXPECT_EQ(Page(0, 127, 0),
-              Patched(ExpectedHeaderPage(ExpectedHeader(h), 127, 0), 2048, false, SparePatch{kTeraLarge, 52, 0}));
+    ExpectHeaderPageOn128Blocks(11, SparePatch{kTeraLarge, 52, 0});
 }
 
 // A reserve of one block (64 blocks: m = 1) would leave the named header
