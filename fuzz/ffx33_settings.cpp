@@ -10,39 +10,14 @@
 // whole (the sanitizers catch a buffer that is too short).
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <set>
-#include <string>
 #include <vector>
 
-#include "BadBlockMgr.h"
-#include "LM_Phapi.h"
-#include "LoadModule.h"
-#include "SimHost.h"
-#include "StorageBoard.h"
-#include "os/OseHost.h"
+#include "FuzzScheme.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_d[m_i++] : 0; }
-    uint32_t U32() {
-        // Mostly small numbers, sometimes -1 or anything.
-        const uint8_t k = U8();
-        if (k < 190) return uint32_t(k) * (U8() % 8 + 1);
-        if (k < 220) return 0xFFFFFFFFu;
-        if (k < 250) return uint32_t(U8()) << 8 | U8();
-        return uint32_t(U8()) << 24 | uint32_t(U8()) << 16 | uint32_t(U8()) << 8 | U8();
-    }
-
-private:
-    const uint8_t* m_d;
-    size_t m_n;
-    size_t m_i = 0;
-};
+using fuzz::Check;
 
 const uint32_t kSchemes[] = {0xCE, 0xD0, 0x107, 0xA6, 0xD6};
 
@@ -57,14 +32,7 @@ const Geo kGeos[] = {
 
 const char* const kSettings[] = {"BB: max allowed", "Serial Number", "ECC store from"};
 
-#define Check(ok) CheckAt((ok), __LINE__)
-void CheckAt(bool ok, int line) {
-    if (ok) return;
-    std::fprintf(stderr, "check failed at line %d\n", line);
-    std::abort();
-}
-
-void RunOne(Input& in) {
+void RunOne(fuzz::Input& in) {
     const uint32_t id = kSchemes[in.U8() % (sizeof kSchemes / sizeof kSchemes[0])];
     const Geo g = kGeos[in.U8() % (sizeof kGeos / sizeof kGeos[0])];
     const uint32_t blocks = 2 + in.U8() % 160;
@@ -77,59 +45,29 @@ void RunOne(Input& in) {
     setup.blocks = blocks;
     setup.values["Bad block handling type"] = id;
     for (const char* name : kSettings)
-        if (in.U8() & 1) setup.values[name] = in.U32();
+        if (in.U8() & 1) setup.values[name] = in.NumberOrAllOnes();
     std::vector<uint32_t> bad[4];
     const uint8_t nbad = in.U8() % 24;
     for (uint8_t i = 0; i < nbad; ++i) {
         const uint8_t s = in.U8() % 4;
         // Mostly near the top of the device, where the reserves are.
-        const uint32_t v = in.U32();
+        const uint32_t v = in.NumberOrAllOnes();
         bad[s].push_back((in.U8() & 1) ? blocks - 1 - v % blocks : v % blocks);
     }
 
-    sim::StorageBoard board;
-    hw::BusAttach(&board);
-    LM_Phapi::ResetForNewModule();
-    BBSchemeRegisterAll();
-    sim::SimHost host(board, setup);
-    LM_Phapi::LMRegisterAPI(&host);
-
-    BadBlockMgr::BB_SCHEME_PARAMS p{};
-    p.dev_blocks = blocks;
-    p.user_blocks = userBlocks;
-    p.pages_per_block = g.ppb;
-    p.blk_bad_max = in.U8() % 130;
-    p.page_size = g.mainWords;
-    p.spare_size = g.spareWords;
-    p.flash_api_p = &host;
-    p.dev_width = g.width;
+    fuzz::Host h(setup, {}, fuzz::Host::Registry::kFill);
+    sim::SimHost& host = h.sim();
+    BadBlockMgr::BB_SCHEME_PARAMS* p =
+        h.Params({blocks, userBlocks, g.ppb, g.mainWords, g.spareWords, g.width}, in.U8() % 130);
 
     // The whole image, so that every page of every block can be asked for.
     static std::vector<uint8_t> image;
     image.assign(size_t(userBlocks) * g.ppb * pageBytes, 0xA5);
 
-    BadBlockMgr* m = nullptr;
     try {
-        m = BadBlockMgr::Construct(&p, nullptr);
+        BadBlockMgr* m = h.Own(BadBlockMgr::Construct(p, nullptr));
         m->Initialize();
-        m->NewDevicesNotify();
-        std::vector<uint32_t> all;
-        for (auto& v : bad) {
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        for (uint32_t b : all) {
-            uint16_t mask = 0;
-            for (int s = 0; s < 4; ++s)
-                if (std::binary_search(bad[s].begin(), bad[s].end(), b)) mask = uint16_t(mask | (1u << s));
-            m->ReportBadBlock(mask, b);
-        }
-        m->ReportBackBadBlock(nullptr);
-        m->PostBadBlockInfo();
-        m->BadBlocksReadNotify();
+        fuzz::PowerUp(*m, bad, fuzz::AfterReports::kReportBackAndPost);
         const uint32_t n = std::min(m->NumBlocksProgGet(), userBlocks);
         std::set<uint32_t> used[4];
         for (uint32_t l = 0; l < n; ++l) {
@@ -142,34 +80,20 @@ void RunOne(Input& in) {
                 Check(used[s].insert(phys[s]).second);
             }
         }
-        ImagePageInfo ipi{};
-        ipi.beg_data_p = image.data();
-        ipi.end_data_p = image.data() + image.size() - 1;
-        ipi.beg_addr64_hi = ipi.beg_addr64_lo = 0xFFFFFFFFu;
+        ImagePageInfo ipi = fuzz::WholeImage(image);
         for (uint32_t l = 0; l < n; ++l)
-            for (uint32_t pg = 0; pg < g.ppb; ++pg) {
-                BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-                uint8_t* d[4] = {};
-                m->PageDataGet(l, pg, mode, d, ipi);
-                uint8_t sum = 0;
-                for (uint32_t s = 0; s < 4; ++s)
-                    if (d[s] && (mode == BadBlockMgr::DATA_MODE_PER_SOCKET || s == 0))
-                        for (uint32_t i = 0; i < pageBytes; ++i) sum = uint8_t(sum + d[s][i]);
-                (void)sum;
-            }
+            for (uint32_t pg = 0; pg < g.ppb; ++pg) fuzz::ReadPage(*m, l, pg, ipi, pageBytes, fuzz::Buffers::kModeSays);
     } catch (const sim::HostJobAbort&) {
         // The host ends the job: the expected answer to a bad setting.
     }
-    if (m) m->DeleteObj();
+    h.DeleteScheme();
     Check(host.liveAllocations() == 0);
-    LM_Phapi::ResetForNewModule();
-    hw::BusAttach(nullptr);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    fuzz::Input in(data, size);
     RunOne(in);
     return 0;
 }

@@ -10,35 +10,15 @@
 // device, and the table read may only name existing blocks and sockets.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "BadBlockMgr.h"
-#include "LM_Phapi.h"
-#include "SimHost.h"
-#include "StorageBoard.h"
+#include "FuzzScheme.h"
 #include "cust/BBMgr_ICERA.h"
 #include "cust/BBMgr_ICERA_4bitECC.h"
-#include "os/OseHost.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_d[m_i++] : 0; }
-
-private:
-    const uint8_t* m_d;
-    size_t m_n;
-    size_t m_i = 0;
-};
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz::Check;
 
 const char* const kSettings[] = {
     "ICERA: Header Copies",
@@ -67,7 +47,7 @@ void Report(BadBlockMgr* m, const uint8_t* info, uint32_t blocks) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    fuzz::Input in(data, size);
     const bool fourBit = in.U8() & 1;
     const uint32_t blocks = 8 + in.U8() % 120;
     const uint32_t ppb = 4;
@@ -89,34 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         info[in.U8() % blocks] |= uint8_t(1u << s);
     }
 
-    sim::StorageBoard board;
-    hw::BusAttach(&board);
-    LM_Phapi::ResetForNewModule();
-    sim::SimHost host(board, setup, {});
-    LM_Phapi::LMRegisterAPI(&host);
-
-    BadBlockMgr::BB_SCHEME_PARAMS p{};
-    p.dev_blocks = blocks;
-    p.user_blocks = blocks;
-    p.pages_per_block = ppb;
-    p.blk_bad_max = in.U8() % 16;
-    p.page_size = main;
-    p.spare_size = spare;
-    p.flash_api_p = &host;
-    p.dev_width = 8;
+    fuzz::Host h(setup);
+    sim::SimHost& host = h.sim();
+    BadBlockMgr::BB_SCHEME_PARAMS* p = h.Params({blocks, blocks, ppb, main, spare, 8}, in.U8() % 16);
 
     static std::vector<uint8_t> image;
     image.assign(size_t(blocks) * ppb * pageBytes, 0xA5);
-    ImagePageInfo ipi{};
-    ipi.beg_data_p = image.data();
-    ipi.end_data_p = image.data() + image.size() - 1;
+    ImagePageInfo ipi = fuzz::WholeImage(image);
 
-    BadBlockMgr* m = nullptr;
     try {
-        if (fourBit)
-            m = BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
-        else
-            m = BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0);
+        BadBlockMgr* m = h.Own(fourBit ? BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(p, 0)
+                                       : BadBlockMgr::ConstructScheme<BBMgr_ICERA>(p, 0));
         m->Initialize();
         Report(m, info.data(), blocks);
         if (!m->BadBlocksReadNotify()) {
@@ -155,31 +118,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 m->BadBlocksReadNotify();
             }
             const uint32_t nprog = std::min(m->NumBlocksProgGet(), blocks);
-            for (uint32_t l = 0; l < nprog; ++l) {
-                if (!host.SectorSelGet(1, l)) continue;
-                uint32_t phys[4];
-                m->BlockNumTranslate(l, phys);
-                // Sockets out of the job are not translated for.
-                const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
-                for (uint32_t s = 0; s < 4; ++s) Check(!(active & (1u << s)) || phys[s] < blocks);
-            }
+            for (uint32_t l = 0; l < nprog; ++l)
+                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kActiveInDevice);
+            // The header blocks, asked for in the mode the table read left.
             const uint32_t headers = uint32_t(std::max(m->BB_TableGetNumPages(), 0));
             for (uint32_t l = 0; l < std::min(headers, nprog); ++l)
-                for (uint32_t pg : {0u, 1u, 2u}) {
-                    uint8_t* dd[4] = {};
-                    m->PageDataGet(l, pg, mode, dd, ipi);
-                    uint8_t sum = 0;
-                    for (uint32_t s = 0; s < 4; ++s)
-                        if (dd[s])
-                            for (uint32_t i = 0; i < pageBytes; ++i) sum = uint8_t(sum + dd[s][i]);
-                    (void)sum;
-                }
+                for (uint32_t pg : {0u, 1u, 2u}) fuzz::ReadPage(*m, l, pg, mode, ipi, pageBytes);
         }
     } catch (const sim::HostJobAbort&) {
         // The host ends the job: the expected answer to a bad setting.
     }
-    if (m) m->DeleteObj();
-    LM_Phapi::ResetForNewModule();
-    hw::BusAttach(nullptr);
     return 0;
 }

@@ -7,17 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzScheme.h"
 #include "mtk/MtkFmd4.h"
 #include "mtk/MtkPages.h"
 #include "mtk/MtkSpare.h"
 
-namespace {
-uint32_t Take(const uint8_t*& d, size_t& n) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4 && n; ++i, --n) v = (v << 8) | *d++;
-    return v;
-}
-}  // namespace
+using fuzz::Take;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MtkFmd4Layout l;

@@ -5,16 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FuzzScheme.h"
 #include "pcb/PcbRecords.h"
 #include "pcb/RbaLayout.h"
 
-namespace {
-uint32_t Take(const uint8_t*& d, size_t& n) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4 && n; ++i, --n) v = (v << 8) | *d++;
-    return v;
-}
-}  // namespace
+using fuzz::Take;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RbaLayout l;

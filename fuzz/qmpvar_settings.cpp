@@ -9,37 +9,14 @@
 // scheme hands out lies outside its buffer.
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "BadBlockMgr.h"
-#include "LM_Phapi.h"
-#include "LoadModule.h"
-#include "SimHost.h"
-#include "StorageBoard.h"
-#include "os/OseHost.h"
+#include "FuzzScheme.h"
 
 namespace {
 
-class Input {
-public:
-    Input(const uint8_t* d, size_t n) : m_d(d), m_n(n) {}
-    uint8_t U8() { return m_i < m_n ? m_d[m_i++] : 0; }
-    uint32_t U32() {
-        // Mostly small numbers, sometimes -1 or anything.
-        const uint8_t k = U8();
-        if (k < 190) return uint32_t(k) * (U8() % 8 + 1);
-        if (k < 220) return 0xFFFFFFFFu;
-        if (k < 250) return uint32_t(U8()) << 8 | U8();
-        return uint32_t(U8()) << 24 | uint32_t(U8()) << 16 | uint32_t(U8()) << 8 | U8();
-    }
-
-private:
-    const uint8_t* m_d;
-    size_t m_n;
-    size_t m_i = 0;
-};
+using fuzz::Check;
 
 const uint32_t kSchemes[] = {0x88, 0xBE, 0xD9, 0x99, 0xDD, 0x56, 0xED, 0x103, 0x105};
 
@@ -58,11 +35,7 @@ const char* const kExtra[] = {
     "Required good block area: Start block", "Required good block area: Number of blocks",
 };
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
-
-void RunOne(Input& in) {
+void RunOne(fuzz::Input& in) {
     const uint32_t id = kSchemes[in.U8() % (sizeof kSchemes / sizeof kSchemes[0])];
     const Geo g = kGeos[in.U8() % (sizeof kGeos / sizeof kGeos[0])];
     // Block counts around the XOR window's sizes too.
@@ -74,7 +47,7 @@ void RunOne(Input& in) {
 
     sim::JobSetup setup;
     setup.blocks = blocks;
-    setup.workBufBytes = (in.U8() & 1) ? 1u << 16 : in.U32() % (1u << 16);
+    setup.workBufBytes = (in.U8() & 1) ? 1u << 16 : in.NumberOrAllOnes() % (1u << 16);
     setup.values["Bad block handling type"] = id;
     // Used partitions from the input, the rest unused; some settings left out.
     const std::string prefix = id == 0x88 ? "IMP" : "QMP";
@@ -83,43 +56,32 @@ void RunOne(Input& in) {
         const std::string p = prefix + " Partition " + std::to_string(n);
         uint32_t s = 0xFFFFFFFFu, e = 0xFFFFFFFFu, l = 0;
         if (n <= used) {
-            s = in.U32();
-            e = in.U32();
-            l = in.U32();
+            s = in.NumberOrAllOnes();
+            e = in.NumberOrAllOnes();
+            l = in.NumberOrAllOnes();
         }
         const uint8_t drop = in.U8();
         if (drop != 1) setup.values[p + " Start"] = s;
         if (drop != 2) setup.values[p + " End"] = e;
         if (drop != 3) setup.values[p + " Length"] = l;
-        if (drop != 4) setup.values[p + " Attribute"] = in.U32();
-        if (drop != 5) setup.values[p + " validpagecnt"] = in.U32();
+        if (drop != 4) setup.values[p + " Attribute"] = in.NumberOrAllOnes();
+        if (drop != 5) setup.values[p + " validpagecnt"] = in.NumberOrAllOnes();
     }
     const uint8_t nset = in.U8() % 8;
-    for (uint8_t i = 0; i < nset; ++i) setup.values[kExtra[in.U8() % (sizeof kExtra / sizeof kExtra[0])]] = in.U32();
+    for (uint8_t i = 0; i < nset; ++i)
+        setup.values[kExtra[in.U8() % (sizeof kExtra / sizeof kExtra[0])]] = in.NumberOrAllOnes();
     std::vector<uint32_t> bad[4];
     const uint8_t nbad = in.U8() % 24;
     for (uint8_t i = 0; i < nbad; ++i) {
         const uint8_t s = in.U8() % 4;
-        bad[s].push_back(in.U32() % blocks);
+        bad[s].push_back(in.NumberOrAllOnes() % blocks);
     }
     setup.curDevOp = (in.U8() & 1) ? 3 : 5;
 
-    sim::StorageBoard board;
-    hw::BusAttach(&board);
-    LM_Phapi::ResetForNewModule();
-    BBSchemeRegisterAll();
-    sim::SimHost host(board, setup);
-    LM_Phapi::LMRegisterAPI(&host);
-
-    BadBlockMgr::BB_SCHEME_PARAMS p{};
-    p.dev_blocks = blocks;
-    p.user_blocks = blocks;
-    p.pages_per_block = g.ppb;
-    p.blk_bad_max = in.U8() % 24;
-    p.page_size = g.mainWords;
-    p.spare_size = g.spareWords;
-    p.flash_api_p = &host;
-    p.dev_width = g.width;
+    fuzz::Host h(setup, {}, fuzz::Host::Registry::kFill);
+    sim::SimHost& host = h.sim();
+    BadBlockMgr::BB_SCHEME_PARAMS* p =
+        h.Params({blocks, blocks, g.ppb, g.mainWords, g.spareWords, g.width}, in.U8() % 24);
 
     // An image of the first blocks (erased pages too, for the MLC skip).
     static std::vector<uint8_t> image;
@@ -128,9 +90,8 @@ void RunOne(Input& in) {
     for (size_t i = 0; i < image.size(); i += pageBytes * 3)
         std::fill_n(image.begin() + long(i), std::min<size_t>(pageBytes, image.size() - i), 0xFF);
 
-    BadBlockMgr* m = nullptr;
     try {
-        m = BadBlockMgr::Construct(&p, nullptr);
+        BadBlockMgr* m = h.Own(BadBlockMgr::Construct(p, nullptr));
         m->Initialize();
         if (m->HasSpecialBBmark()) {
             const u16* t = m->GetSpecialBBmark();
@@ -139,46 +100,17 @@ void RunOne(Input& in) {
             for (uint32_t i = 0; i <= g.spareWords && !end; ++i) end = t[i] == 15;
             Check(end);
         }
-        m->NewDevicesNotify();
-        std::vector<uint32_t> all;
-        for (auto& v : bad) {
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        for (uint32_t b : all) {
-            uint16_t mask = 0;
-            for (int s = 0; s < 4; ++s)
-                if (std::binary_search(bad[s].begin(), bad[s].end(), b)) mask = uint16_t(mask | (1u << s));
-            m->ReportBadBlock(mask, b);
-        }
-        m->ReportBackBadBlock(nullptr);
-        m->PostBadBlockInfo();
-        if (!m->BadBlocksReadNotify()) {
+        if (!fuzz::PowerUp(*m, bad, fuzz::AfterReports::kReportBackAndPost)) {
             const uint32_t n = std::min(m->NumBlocksProgGet(), blocks);
             for (uint32_t l = 0; l < n; ++l) {
                 if (!host.SectorSelGet(1, l)) continue;
-                uint32_t phys[4];
-                m->BlockNumTranslate(l, phys);
-                for (uint32_t s = 0; s < 4; ++s) Check(phys[s] == 0xFFFFFFFFu || phys[s] < blocks);
+                fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDeviceOrNone);
                 (void)m->QueryExpOnChipECCState(int(l));
             }
-            ImagePageInfo ipi{};
-            ipi.beg_data_p = image.data();
-            ipi.end_data_p = image.data() + image.size() - 1;
-            ipi.beg_addr64_hi = ipi.beg_addr64_lo = 0xFFFFFFFFu;
+            ImagePageInfo ipi = fuzz::WholeImage(image);
             for (uint32_t l = 0; l < imageBlocks; ++l)
                 for (uint32_t pg = 0; pg < g.ppb; ++pg) {
-                    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
-                    uint8_t* d[4] = {};
-                    m->PageDataGet(l, pg, mode, d, ipi);
-                    uint8_t sum = 0;
-                    for (uint32_t s = 0; s < 4; ++s)
-                        if (d[s])
-                            for (uint32_t i = 0; i < pageBytes; ++i) sum = uint8_t(sum + d[s][i]);
-                    (void)sum;
+                    fuzz::ReadPage(*m, l, pg, ipi, pageBytes);
                     uint8_t* r = nullptr;
                     m->PageDataGetRead(l, pg, r, ipi);
                     Check(r >= image.data() && r + pageBytes <= image.data() + image.size());
@@ -187,16 +119,14 @@ void RunOne(Input& in) {
     } catch (const sim::HostJobAbort&) {
         // The host ends the job: the expected answer to a bad setting.
     }
-    if (m) m->DeleteObj();
+    h.DeleteScheme();
     Check(host.liveAllocations() == 0);
-    LM_Phapi::ResetForNewModule();
-    hw::BusAttach(nullptr);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Input in(data, size);
+    fuzz::Input in(data, size);
     RunOne(in);
     return 0;
 }
