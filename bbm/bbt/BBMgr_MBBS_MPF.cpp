@@ -1,7 +1,5 @@
 #include "bbt/BBMgr_MBBS_MPF.h"
 
-#include <cstring>
-
 #include "os/ose.h"
 #include "pskip/PskipCommon.h"
 #include "qmp/SpecialBBmark.h"
@@ -9,7 +7,6 @@
 namespace {
 const char kFile[] = "BBMgr_MBBS_MPF";
 const MbbsPartition::Lines kLines = {222, 227, 721, 722};
-constexpr u32 kNoBlock = pskip::kUnmapped;
 }  // namespace
 
 BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
@@ -31,10 +28,7 @@ BBMgr_MBBS_MPF::~BBMgr_MBBS_MPF() {
 
 void BBMgr_MBBS_MPF::FreeAll() {
     FlashProgAPI* api = m_flash_api_p ? m_flash_api_p : LM_Phapi::Api();
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        pskip::FreeHost(api, m_dwBlockMap[s]);
-        pskip::FreeHost(api, m_pBadBlockFlags[s]);
-    }
+    MbbsPartition::FreeSocketArrays(api, m_dwBlockMap, m_pBadBlockFlags);
     pskip::FreeHost(api, m_pSpecialBBmark);
 }
 
@@ -55,22 +49,13 @@ void BBMgr_MBBS_MPF::Initialize() {
     m_part.RequireDefined(api, kFile, m_dwBbsPartition[1], "the pair strategy");
     m_part.DeselectGaps(api, m_dev_blocks);
 
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_dwBlockMap[s]) m_dwBlockMap[s] = pskip::AllocMap(api, m_dev_blocks, __LINE__, kFile);
-        if (!m_pBadBlockFlags[s]) {
-            m_pBadBlockFlags[s] = static_cast<u8*>(api->MemAlloc(m_dev_blocks));
-            if (!m_pBadBlockFlags[s]) ErrorThrow(553, __LINE__, kFile, "Not enough memory for the bad block flags");
-            std::memset(m_pBadBlockFlags[s], 0, m_dev_blocks);
-        }
-    }
+    MbbsPartition::AllocSocketArrays(api, kFile, m_dev_blocks, m_dwBlockMap, m_pBadBlockFlags);
     if (!m_pSpecialBBmark)
         SpecialBBmark::BuildFromSettings(api, m_pSpecialBBmark, m_spare_sz, m_page_size, m_dev_width, kFile);
 }
 
 void BBMgr_MBBS_MPF::BlockNumTranslate(u32 b, u32* phys) {
-    if (!phys) ErrorThrow(32, __LINE__, kFile, "assert failed: phys != NULL");
-    if (b >= m_dev_blocks) ErrorThrow(40, __LINE__, kFile, nullptr);
-    for (u32 s = 0; s < kMaxSockets; ++s) phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][b] : kNoBlock;
+    MbbsPartition::Translate(m_flash_api_p, kFile, b, phys, m_dwBlockMap, m_dev_blocks);
 }
 
 u32 BBMgr_MBBS_MPF::NumBlocksProgGet() { return m_dev_blocks; }
@@ -81,7 +66,7 @@ void BBMgr_MBBS_MPF::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** da
     BadBlockMgr::PageDataGet(block, page, mode, data, ipi);
     if (block >= m_dev_blocks) ErrorThrow(40, __LINE__, kFile, nullptr);
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (m_dwBlockMap[s] && m_dwBlockMap[s][block] != kNoBlock) continue;
+        if (!MbbsPartition::Unmapped(m_dwBlockMap, s, block)) continue;
         mode = DATA_MODE_PER_SOCKET;
         data[s] = nullptr;
     }
@@ -97,12 +82,7 @@ bool BBMgr_MBBS_MPF::BadBlocksReadNotify() {
 bool BBMgr_MBBS_MPF::MapBlocks() {
     bool noneLeft = false;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_dwBlockMap[s] || !m_pBadBlockFlags[s]) ErrorThrow(32, __LINE__, kFile, "assert failed: m_dwBlockMap");
-        pskip::FillUnmapped(m_dwBlockMap[s], m_dev_blocks);
-        std::memset(m_pBadBlockFlags[s], 0, m_dev_blocks);
-        const pskip::BadList bad(*this, s);
-        for (u32 k = 0; k < bad.Count(); ++k)
-            if (bad.At(k) < m_dev_blocks) m_pBadBlockFlags[s][bad.At(k)] = 1;
+        MbbsPartition::ResetSocket(m_flash_api_p, kFile, *this, s, m_dev_blocks, m_dwBlockMap, m_pBadBlockFlags);
         if (MapBlocks_Branch1(s, 0, m_dwBbsPartition[0])) noneLeft = true;
         if (MapBlocks_Branch2(s, m_dwBbsPartition[0] + 1, m_dwBbsPartition[1])) noneLeft = true;
         if (MapBlocks_Branch3(s, m_dwBbsPartition[1] + 1)) noneLeft = true;
@@ -114,11 +94,9 @@ bool BBMgr_MBBS_MPF::MapBlocks_Branch1(u32 s, int first, int last) {
     const u8* bad = m_pBadBlockFlags[s];
     u32* map = m_dwBlockMap[s];
     for (int p = first < 0 ? 0 : first; p <= last && p < int(MbbsPartition::kSlots); ++p) {
-        const u32 start = m_part.m_dwPartitionStartBlock[p], size = m_part.m_dwPartitionSize[p];
+        u64 start = 0, end = 0;
         u32 good = 0;
-        if (size != 0) {
-            const u64 end = u64(start) + size - 1;
-            if (end >= m_dev_blocks) ExcErrorMsg(32, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
+        if (m_part.InPlaceRange(kFile, __LINE__, u32(p), m_dev_blocks, start, end)) {
             for (u64 b = start; b <= end; ++b) {
                 if (bad[b]) continue;
                 map[b] = u32(b);
@@ -134,11 +112,9 @@ bool BBMgr_MBBS_MPF::MapBlocks_Branch2(u32 s, int first, int last) {
     const u8* bad = m_pBadBlockFlags[s];
     u32* map = m_dwBlockMap[s];
     for (int p = first < 0 ? 0 : first; p <= last && p < int(MbbsPartition::kSlots); ++p) {
-        const u32 start = m_part.m_dwPartitionStartBlock[p], size = m_part.m_dwPartitionSize[p];
+        u64 start = 0, end = 0;
         u32 pairs = 0;
-        if (size != 0) {
-            const u64 end = u64(start) + size - 1;
-            if (end >= m_dev_blocks) ExcErrorMsg(32, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
+        if (m_part.InPlaceRange(kFile, __LINE__, u32(p), m_dev_blocks, start, end)) {
             for (u64 b = start; b <= end; b += 2) {
                 // The second block of the last pair of an odd-sized
                 // partition lies beyond it: it must be good for the pair to

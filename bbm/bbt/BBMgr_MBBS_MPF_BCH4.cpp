@@ -10,7 +10,6 @@
 namespace {
 const char kFile[] = "BBMgr_MBBS_MPF_BCH4";
 const MbbsPartition::Lines kLines = {296, 301, 712, 713};
-constexpr u32 kNoBlock = pskip::kUnmapped;
 constexpr u32 kChunkBytes = BBMgr_MBBS_MPF_BCH4::kChunkData + BBMgr_MBBS_MPF_BCH4::kChunkCheck;  // 520
 constexpr u32 kTailSpare = 32;  // spare 32..63 after the four chunks
 
@@ -57,9 +56,8 @@ BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
 
 void BBMgr_MBBS_MPF_BCH4::FreeAll() {
     FlashProgAPI* api = m_flash_api_p ? m_flash_api_p : LM_Phapi::Api();
+    MbbsPartition::FreeSocketArrays(api, m_dwBlockMap, m_pBadBlockFlags);
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        pskip::FreeHost(api, m_dwBlockMap[s]);
-        pskip::FreeHost(api, m_pBadBlockFlags[s]);
         pskip::FreeHost(api, m_pBbtLogicalPage[s]);
         pskip::FreeHost(api, m_pBbtPhysicalPage[s]);
     }
@@ -121,13 +119,8 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
     }
     api->SectorSelApply();
 
+    MbbsPartition::AllocSocketArrays(api, kFile, m_dev_blocks, m_dwBlockMap, m_pBadBlockFlags);
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_dwBlockMap[s]) m_dwBlockMap[s] = pskip::AllocMap(api, m_dev_blocks, __LINE__, kFile);
-        if (!m_pBadBlockFlags[s]) {
-            m_pBadBlockFlags[s] = static_cast<u8*>(api->MemAlloc(m_dev_blocks));
-            if (!m_pBadBlockFlags[s]) ErrorThrow(553, __LINE__, kFile, "Not enough memory for the bad block flags");
-            std::memset(m_pBadBlockFlags[s], 0, m_dev_blocks);
-        }
         for (u8** p : {&m_pBbtLogicalPage[s], &m_pBbtPhysicalPage[s]}) {
             if (!*p) *p = static_cast<u8*>(api->MemAlloc(m_page_sz_bytes));
             if (!*p) ErrorThrow(553, __LINE__, kFile, "Not enough memory for the bad block table pages");
@@ -140,9 +133,7 @@ void BBMgr_MBBS_MPF_BCH4::Initialize() {
 // translation and pages
 
 void BBMgr_MBBS_MPF_BCH4::BlockNumTranslate(u32 b, u32* phys) {
-    if (!phys) ErrorThrow(32, __LINE__, kFile, "assert failed: phys != NULL");
-    if (b >= m_dev_blocks) ErrorThrow(40, __LINE__, kFile, nullptr);
-    for (u32 s = 0; s < kMaxSockets; ++s) phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][b] : kNoBlock;
+    MbbsPartition::Translate(m_flash_api_p, kFile, b, phys, m_dwBlockMap, m_dev_blocks);
 }
 
 u32 BBMgr_MBBS_MPF_BCH4::NumBlocksProgGet() { return m_dev_blocks; }
@@ -195,7 +186,7 @@ void BBMgr_MBBS_MPF_BCH4::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8
             ConvertLogicPageToPhysicalPage(physical, logical);
             BBMgr_SwapEndian(physical, 0, physical, 0);
             data[s] = physical;
-        } else if (!m_dwBlockMap[s] || m_dwBlockMap[s][block] == kNoBlock) {
+        } else if (MbbsPartition::Unmapped(m_dwBlockMap, s, block)) {
             mode = DATA_MODE_PER_SOCKET;
             data[s] = nullptr;
         }
@@ -217,12 +208,7 @@ bool BBMgr_MBBS_MPF_BCH4::BadBlocksReadNotify() {
 bool BBMgr_MBBS_MPF_BCH4::MapBlocks() {
     bool noneLeft = false;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_dwBlockMap[s] || !m_pBadBlockFlags[s]) ErrorThrow(32, __LINE__, kFile, "assert failed: m_dwBlockMap");
-        pskip::FillUnmapped(m_dwBlockMap[s], m_dev_blocks);
-        std::memset(m_pBadBlockFlags[s], 0, m_dev_blocks);
-        const pskip::BadList bad(*this, s);
-        for (u32 k = 0; k < bad.Count(); ++k)
-            if (bad.At(k) < m_dev_blocks) m_pBadBlockFlags[s][bad.At(k)] = 1;
+        MbbsPartition::ResetSocket(m_flash_api_p, kFile, *this, s, m_dev_blocks, m_dwBlockMap, m_pBadBlockFlags);
         if (MapBlocks_Branch1(s, 0, m_dwBbsPartition[0])) noneLeft = true;
         if (MapBlocks_Branch2(s, m_dwBbsPartition[0] + 1)) noneLeft = true;
         if (MapBlocks_BBT(s, m_dwBbtReservedBlocks)) noneLeft = true;
@@ -234,10 +220,9 @@ bool BBMgr_MBBS_MPF_BCH4::MapBlocks_Branch1(u32 s, int first, int last) {
     u32* map = m_dwBlockMap[s];
     const u32 group = m_dwUbootBlocksGroup ? m_dwUbootBlocksGroup : 1;
     for (int p = first < 0 ? 0 : first; p <= last && p < int(MbbsPartition::kSlots); ++p) {
-        const u32 start = m_part.m_dwPartitionStartBlock[p], size = m_part.m_dwPartitionSize[p];
-        if (size == 0) return MbbsPartition::FailPartition(Host(), u32(p), s);
-        const u64 end = u64(start) + size - 1;
-        if (end >= m_dev_blocks) ExcErrorMsg(32, __LINE__, kFile, "assert failed: endPart<m_dev_blocks");
+        u64 start = 0, end = 0;
+        if (!m_part.InPlaceRange(kFile, __LINE__, u32(p), m_dev_blocks, start, end))
+            return MbbsPartition::FailPartition(Host(), u32(p), s);
         for (u64 gs = start; gs <= end; gs += group) {
             const u64 ge = gs + group - 1 < end ? gs + group - 1 : end;
             u32 good = 0;

@@ -1,6 +1,7 @@
 #include "bbt/MbbsPartition.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "os/ose.h"
 #include "pskip/PskipCommon.h"
@@ -81,6 +82,14 @@ void MbbsPartition::DeselectGaps(FlashProgAPI* api, u32 devBlocks) {
     }
 }
 
+bool MbbsPartition::InPlaceRange(const char* file, u16 line, u32 p, u32 devBlocks, u64& start, u64& end) const {
+    if (p >= kSlots || m_dwPartitionSize[p] == 0) return false;
+    start = m_dwPartitionStartBlock[p];
+    end = start + m_dwPartitionSize[p] - 1;
+    if (end >= devBlocks) ExcErrorMsg(32, line, file, "assert failed: endPart<m_dev_blocks");
+    return true;
+}
+
 bool MbbsPartition::FailPartition(FlashProgAPI* api, u32 partition, u32 s) {
     char msg[80];
     std::snprintf(msg, sizeof msg, "Not enough blocks in partition %d on SKT %d \n", int(partition),
@@ -106,6 +115,42 @@ bool MbbsPartition::MapSkip(FlashProgAPI* api, const char* file, const Lines& li
         pskip::WalkSingle(bad, start, start, lastLogical, map, devBlocks);
     }
     return noneLeft;
+}
+
+void MbbsPartition::AllocSocketArrays(FlashProgAPI* api, const char* file, u32 devBlocks, Maps& maps,
+                                      Flags& flags) {
+    for (u32 s = 0; s < BadBlockMgr::kMaxSockets; ++s) {
+        if (!maps[s]) maps[s] = pskip::AllocMap(api, devBlocks, __LINE__, file);
+        if (!flags[s]) {
+            flags[s] = static_cast<u8*>(api->MemAlloc(devBlocks));
+            if (!flags[s]) pskip::Throw(api, 553, __LINE__, file, "Not enough memory for the bad block flags");
+            std::memset(flags[s], 0, devBlocks);
+        }
+    }
+}
+
+void MbbsPartition::FreeSocketArrays(FlashProgAPI* api, Maps& maps, Flags& flags) {
+    for (u32 s = 0; s < BadBlockMgr::kMaxSockets; ++s) {
+        pskip::FreeHost(api, maps[s]);
+        pskip::FreeHost(api, flags[s]);
+    }
+}
+
+void MbbsPartition::ResetSocket(FlashProgAPI* api, const char* file, const BadBlockMgr& mgr, u32 s, u32 devBlocks,
+                                Maps& maps, Flags& flags) {
+    if (!maps[s] || !flags[s]) pskip::Throw(api, 32, __LINE__, file, "assert failed: m_dwBlockMap");
+    pskip::FillUnmapped(maps[s], devBlocks);
+    std::memset(flags[s], 0, devBlocks);
+    const pskip::BadList bad(mgr, s);
+    for (u32 k = 0; k < bad.Count(); ++k)
+        if (bad.At(k) < devBlocks) flags[s][bad.At(k)] = 1;
+}
+
+void MbbsPartition::Translate(FlashProgAPI* api, const char* file, u32 b, u32* phys, const Maps& maps,
+                              u32 devBlocks) {
+    if (!phys) pskip::Throw(api, 32, __LINE__, file, "assert failed: phys != NULL");
+    if (b >= devBlocks) pskip::Throw(api, 40, __LINE__, file, nullptr);
+    for (u32 s = 0; s < BadBlockMgr::kMaxSockets; ++s) phys[s] = maps[s] ? maps[s][b] : kNone;
 }
 
 int MbbsReadBbs(FlashProgAPI* api, const char* file, u32 index, int dflt) {

@@ -64,9 +64,32 @@ struct MbbsPartition {
     bool MapSkip(FlashProgAPI* api, const char* file, const Lines& lines, const BadBlockMgr& mgr, u32 s,
                  int first, u32* map, u32 devBlocks) const;
 
+    // Blocks start..end of partition p for the strategies that keep blocks
+    // in place: false for a partition of no blocks.  A partition reaching
+    // beyond the device would read past the per-block arrays: error 32 at
+    // the caller's line.
+    bool InPlaceRange(const char* file, u16 line, u32 p, u32 devBlocks, u64& start, u64& end) const;
+
     // Posts the partition message for socket index s (printed as 4 - s)
     // and fails the socket; true when no socket is left.
     static bool FailPartition(FlashProgAPI* api, u32 partition, u32 s);
+
+    // --- the per-socket arrays both schemes keep (host memory) ---------------
+    using Maps = u32* [BadBlockMgr::kMaxSockets];   // u32 per block, kNone: no block
+    using Flags = u8* [BadBlockMgr::kMaxSockets];   // u8 per block, 1: bad
+
+    // Allocates, where null, every socket's map (all unmapped) and flags
+    // (all 0); a failed allocation ends the job (553, file).
+    static void AllocSocketArrays(FlashProgAPI* api, const char* file, u32 devBlocks, Maps& maps, Flags& flags);
+    static void FreeSocketArrays(FlashProgAPI* api, Maps& maps, Flags& flags);
+    // Starts a new mapping of socket s: every map entry unmapped, the flags
+    // from the socket's bad-block table.
+    static void ResetSocket(FlashProgAPI* api, const char* file, const BadBlockMgr& mgr, u32 s, u32 devBlocks,
+                            Maps& maps, Flags& flags);
+    // phys[s] = the map entry of b on socket s; error 40 for a block beyond
+    // the device.
+    static void Translate(FlashProgAPI* api, const char* file, u32 b, u32* phys, const Maps& maps, u32 devBlocks);
+    static bool Unmapped(const Maps& maps, u32 s, u32 b) { return !maps[s] || maps[s][b] == kNone; }
 };
 
 // "ALG_MBBS: BBS %d partition": the last partition of a strategy, -1 for

@@ -91,10 +91,11 @@ u32 BBMgr_PantechH9_Skip::SwapEndian(u32 v) {
 }
 
 u32 BBMgr_PantechH9_Skip::getLogicalPartion(u32 block) {
-    // A block belongs to the drive whose first block is at or below it:
-    // drive 1 starts at 384, drive 2 at 1024 (their drive parameters).
-    if (block >= kPartStart[2]) return 2;
-    if (block >= kPartStart[1]) return 1;
+    // The target's file system files the first block of data 1 (384) and
+    // of data 2 (1024) under the drive below it; the records must read as
+    // it expects them.
+    if (block > kPartStart[2]) return 2;
+    if (block > kPartStart[1]) return 1;
     return 0;
 }
 

@@ -139,10 +139,6 @@ void BBMgr_Skip_iMX51_2Kpage::SelectBlocks() {
 void BBMgr_Skip_iMX51_2Kpage::Initialize() {
     BBMgr_Skip::Initialize();
     FlashProgAPI* api = Host();
-    if (m_mainarea_sz_bytes != 2048) {
-        dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
-        ErrorThrow(40, __LINE__, kFile, nullptr);
-    }
     // The table's bitmap is one 512-byte sector: larger devices would leave
     // their upper blocks out of it, and the target would take them as good.
     // The two table blocks must lie above block 0.
@@ -151,6 +147,10 @@ void BBMgr_Skip_iMX51_2Kpage::Initialize() {
                     unsigned(kMaxBlocks));
     if (m_blk_bad_max >= m_dev_blocks) ErrorThrow(553, __LINE__, kFile, "Too many bad blocks allowed.");
     ReadPartitions();
+    if (m_mainarea_sz_bytes != 2048) {
+        dbgprintf("BBM Skip_iMX51_2Kpage only support device with 2048 bytes page size.\n");
+        ErrorThrow(40, __LINE__, kFile, nullptr);
+    }
 
     for (u32 s = 0; s < kMaxSockets; ++s) {
         if (!m_table[s]) m_table[s] = static_cast<u32*>(api->MemAlloc(m_dev_blocks * sizeof(u32)));

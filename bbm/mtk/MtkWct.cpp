@@ -50,12 +50,17 @@ void BBMgr_MtkWct::Swap16(u8* buf, u32 n) const {
     for (u32 i = 0; i + 1 < n; i += 2) std::swap(buf[i], buf[i + 1]);
 }
 
-void BBMgr_MtkWct::ReadImage(u64 offset, u8* dst, u32 length, const char* what) {
-    if (offset + length > 0xFFFFFFFFull) ErrorThrow(553, __LINE__, m_file, what);
+bool BBMgr_MtkWct::ReadImageIfThere(u64 offset, u8* dst, u32 length) {
+    if (offset + length > 0xFFFFFFFFull) return false;
     void* p = dst;
     const u32 got = Host()->ImageDataGet(u32(offset), &p, length);
-    if (got < length || !p) ErrorThrow(553, __LINE__, m_file, what);
+    if (got < length || !p) return false;
     if (p != dst) std::memcpy(dst, p, length);
+    return true;
+}
+
+void BBMgr_MtkWct::ReadImage(u64 offset, u8* dst, u32 length, const char* what) {
+    if (!ReadImageIfThere(offset, dst, length)) ErrorThrow(553, __LINE__, m_file, what);
 }
 
 u32 BBMgr_MtkWct::ReadImageU32(u64 offset, const char* what) {
@@ -72,19 +77,34 @@ u32 BBMgr_MtkWct::GetBlkDataInFile(u64 n) {
     return ReadImageU32(o + (o / m_mainarea_sz_bytes) * m_spare_sz_bytes, "Map table entry lies beyond the image.");
 }
 
-void BBMgr_MtkWct::GetExtBlkData(u32 block, u8* ex) {
+void BBMgr_MtkWct::GetExtBlkData(u32 block, u8* ex, bool required) {
     const u32 M = m_mainarea_sz_bytes;
     const MtkExHeaderPlace at = MtkExHeaderAt(m_ex_addr, M);
-    const u64 off = ImageOffset(block, at.page) + at.offset;
     const char* what = "Ex-Header lies beyond the image.";
+    // n target bytes from main offset from of page q.  The image holds a
+    // 16-bit device's words high byte first, so the bytes are taken from
+    // whole words and exchanged there: an ex-header at an odd address
+    // keeps the target's bytes.  A part beyond the image lies in a page
+    // that is never programmed, so it is never written anywhere; it is
+    // left erased.
+    auto part = [&](u32 q, u32 from, u8* dst, u32 n) {
+        const u32 a = from & ~1u, e = std::min((from + n + 1) & ~1u, M);
+        u8 w[kMtkExHeaderBytes + 2];
+        const u64 off = ImageOffset(block, q) + a;
+        if (required)
+            ReadImage(off, w, e - a, what);
+        else if (!ReadImageIfThere(off, w, e - a))
+            std::memset(w, 0xFF, e - a);
+        Swap16(w, e - a);
+        std::memcpy(dst, w + (from - a), n);
+    };
     if (!at.Crosses(M)) {
-        ReadImage(off, ex, kMtkExHeaderBytes, what);
+        part(at.page, at.offset, ex, kMtkExHeaderBytes);
     } else {
         const u32 head = M - at.offset;
-        ReadImage(off, ex, head, what);
-        ReadImage(off + head + m_spare_sz_bytes, ex + head, kMtkExHeaderBytes - head, what);
+        part(at.page, at.offset, ex, head);
+        part(at.page + 1, 0, ex + head, kMtkExHeaderBytes - head);
     }
-    Swap16(ex, kMtkExHeaderBytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -256,9 +276,14 @@ void BBMgr_MtkWct::Initialize() {
     }
 
     if (Format() == 1) {
-        for (u32 k = 0; k < 2; ++k) {
+        // The first block's ex-header feeds the boot header's check word.
+        // The second block's own bytes matter only where its pages are
+        // programmed, which it need not be; the first version writes the
+        // first block's copy there and reads nothing of the second.
+        const u32 copies = m_v306 ? 2u : 1u;
+        for (u32 k = 0; k < copies; ++k) {
             if (!m_ex_image[k]) m_ex_image[k] = new u8[kMtkExHeaderBytes];
-            GetExtBlkData(k ? m_ex_header1 : m_ex_header0, m_ex_image[k]);
+            GetExtBlkData(k ? m_ex_header1 : m_ex_header0, m_ex_image[k], k == 0);
         }
         if (!m_v306)
             for (u32 s = 0; s < kMaxSockets; ++s) {

@@ -72,8 +72,9 @@ protected:
     u32* m_BadBlksInRegion[kMaxSockets] = {};
     bool m_bHasFS = false;
     u32 m_ex_header0 = 0, m_ex_header1 = 0, m_ex_addr = 0;
-    // The image's ex-header of each of the two blocks, and each socket's
-    // copy built from the first (first version: its ex-header pages carry it).
+    // The image's ex-header of each of the two blocks (the second one for
+    // V306 only), and each socket's copy built from the first (first
+    // version: its ex-header pages carry it).
     u8* m_ex_image[2] = {};
     u8* m_ex_socket[kMaxSockets] = {};
     MtkRemapRecord* m_pRemapRecords[kMaxSockets] = {};
@@ -102,8 +103,11 @@ protected:
 private:
     u32 ReadImageU32(u64 offset, const char* what);
     void ReadImage(u64 offset, u8* dst, u32 length, const char* what);
+    // false when the image does not hold all length bytes from offset.
+    bool ReadImageIfThere(u64 offset, u8* dst, u32 length);
     u32 GetBlkDataInFile(u64 n);
-    void GetExtBlkData(u32 block, u8* ex);
+    // required: a part beyond the image is error 553, otherwise 0xFF.
+    void GetExtBlkData(u32 block, u8* ex, bool required);
     void MakeFSData();
     void SelectCode();
     bool Fail(u32 s, const char* msg, bool& noneLeft);

@@ -84,6 +84,14 @@ protected:
         Scheme(0x9C);
         Unused(1);
     }
+    // New board, settings and host: the job as SetUp leaves it.
+    void Fresh() {
+        TearDown();
+        board_.reset();
+        cfg_ = sim::ProgrammerConfig();
+        setup_ = sim::JobSetup();
+        SetUp();
+    }
     void Attr(uint32_t n, uint32_t attr) { Set("QMP Partition " + std::to_string(n) + " Attribute", attr); }
 
     // Program and verify as the host runs them (operation codes 3 and 10).
@@ -273,6 +281,40 @@ TEST_F(MixedJob, MapBlockExchangesTurnsWithBlockZero) {
     EXPECT_EQ(DevPage(1, 63, 0), RefMap(ImagePage(63, 0), {}, true));
 }
 
+// A reverse-skip map partition at the top of the device: its last image
+// block is the map block that takes block 0's turn.  The signature follows
+// the block's place in the partition, not the block it is skipped onto, and
+// the next power-up finds the maps in the blocks the data was moved to.
+TEST_F(MixedJob, ReverseSkipMapPartitionAtTheDeviceTop) {
+    Part(1, 0, 49, 45);
+    Part(2, 54, 63, 8);
+    Attr(2, 0xFFFF0002);  // image blocks 56..63, reserve 2
+    const std::vector<std::vector<uint32_t>> bad = {{}, {63}, {58, 60}, {}};
+    for (int s = 0; s < 4; ++s) Bad(s, bad[s]);
+    Up();
+    EXPECT_EQ(Mixed()->BbMapBlock(), 63u);
+    for (uint32_t b = 45; b < 56; ++b) EXPECT_FALSE(Selected(1, b)) << b;
+    ProgVer();
+    EXPECT_TRUE(host_->failReports().empty());
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        for (uint32_t l = 56; l < 64; ++l) {
+            const uint32_t phys = RevSkip(l, 63, bad[s]);
+            EXPECT_EQ(DevPage(s, phys, 0), RefMap(ImagePage(l, 0), bad[s], l == 63)) << l;
+            EXPECT_TRUE(Holds(s, phys, l, 1)) << l;
+        }
+        for (uint32_t l = 0; l < 45; ++l) EXPECT_TRUE(Holds(s, l, l)) << l;
+    }
+    // Socket 1: block 63 bad, the last block's data and "Bbt0" are on 62.
+    EXPECT_EQ(RevSkip(63, 63, bad[1]), 62u);
+    const auto p62 = DevPage(1, 62, 0);
+    EXPECT_EQ(std::string(p62.begin() + 514, p62.begin() + 518), "Bbt0");
+    ose::host::debug_clear();
+    Reboot();
+    EXPECT_TRUE(DebugHas("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE"));
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(Listed(s), bad[s]) << s;
+}
+
 // Maps written by one job are what the next power-up takes as the bad
 // blocks; an active socket without a verified map page sends every socket
 // back to the factory scan.
@@ -318,11 +360,7 @@ TEST_F(MixedJob, ReaderAcceptsOnlyVerifiedMapPages) {
     const std::vector<std::vector<uint32_t>> mapBad = {{}, {7}, {7, 9}, {33}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
+        Fresh();
         Part(1, 0, 59, 56);
         Part(2, 60, 63, 4);
         Attr(2, 0xFFFF0003);
@@ -383,11 +421,7 @@ TEST_F(MixedJob, AllowanceAboveTheReserveStopsAtThePartitionEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
+        Fresh();
         Part(1, 0, 19, 18);
         Part(2, 20, 39, 18);
         c.set();
@@ -454,11 +488,7 @@ TEST_F(MixedJob, BadLayoutsEndTheJob) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
+        Fresh();
         c.set();
         auto e = Init();
         ASSERT_TRUE(e.has_value());
@@ -473,11 +503,7 @@ TEST_F(MixedJob, BadLayoutsEndTheJob) {
 TEST_F(MixedJob, UnknownStyleFailsTranslation) {
     for (bool viaStyle : {false, true}) {
         SCOPED_TRACE(viaStyle);
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
+        Fresh();
         Part(1, 0, 19, 18);
         if (viaStyle) Set("QMP Partition 1 Style", 0xFFFFFFFFu);
         else Attr(1, 0xFFFF0005);

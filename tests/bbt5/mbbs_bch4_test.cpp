@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "bbt/BbtFixture.h"
+#include "bbt5/MbbsJob.h"
 
 #include "bbt/BBMgr_MBBS_MPF_BCH4.h"
 
@@ -93,38 +93,14 @@ TEST(Bch4TableCode, KnownAnswersAndReference) {
     }
 }
 
-struct MPart {
-    uint32_t start, length, size;
-};
-
-class Bch4Job : public BbtJob {
+class Bch4Job : public MbbsJobBase {
 protected:
     void SetUp() override {
-        BbtJob::SetUp();
+        MbbsJobBase::SetUp();
         Scheme(0xF9);
         // Boot loader blocks 0..5 in groups of 3, a skip partition 6..59;
         // the tables go to the top four blocks.
         Layout({{0, 6, 6}, {6, 50, 54}});
-    }
-    void Layout(const std::vector<MPart>& parts) {
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const std::string n = "ALG_MBBS: Partition " + std::to_string(i);
-            Set(n + " Start", parts[i].start);
-            Set(n + " Length", parts[i].length);
-            Set(n + " Size", parts[i].size);
-        }
-    }
-    void Fresh() {
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
-    }
-    std::vector<uint32_t> Phys(uint32_t l) {
-        uint32_t p[4] = {};
-        MustRun([&] { Mgr()->BlockNumTranslate(l, p); });
-        return {p[0], p[1], p[2], p[3]};
     }
     // Init, the pages written before the power-up, then power-up and erase.
     void UpWith(const std::function<void()>& write) {
@@ -288,14 +264,31 @@ TEST_F(Bch4Job, NoRoomForTheTable) {
     EXPECT_EQ(Phys(63)[1], kNo);
 }
 
+// One good block in the table window holds the main table; the mirror has
+// no block on that socket, which is no failure, and the next power-up finds
+// the main table there.
+TEST_F(Bch4Job, OneGoodBlockHoldsTheMainTableOnly) {
+    Set("BB-Table reserved block number", 2);
+    Bad(2, {63});
+    Up();
+    EXPECT_FALSE(LogContains("Not enough blocks to store BBTable"));
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Phys(63), (std::vector<uint32_t>{63, 63, 62, 63}));
+    EXPECT_EQ(Phys(62), (std::vector<uint32_t>{62, 62, kNo, 62}));
+    ProgramVerify();
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(DevPage(2, 62, 0), RefTable({63}, false, 0));
+    EXPECT_EQ(DevPage(0, 62, 0), RefTable({}, true, 0));
+    ose::host::debug_clear();
+    Reboot();
+    EXPECT_TRUE(DebugHas("m_bb_mgr_p->BB_GetBadBlockInfo(BadBlockInfo_p) return TRUE"));
+    EXPECT_EQ(Listed(2), (std::vector<uint32_t>{63}));
+    ProgramVerify();
+    EXPECT_EQ(DevPage(2, 62, 0), RefTable({63}, false, 1));
+}
+
 TEST_F(Bch4Job, BadSettingsEndTheJob) {
-    struct Case {
-        const char* name;
-        std::function<void()> set;
-        int line;  // -1: any
-        const char* text;
-    };
-    const Case cases[] = {
+    ExpectInitErrors({
         {"group does not divide the boot loader", [this] { Set("MBBS BCH4: Blocks Group for U-Boot", 4); }, 346,
          "U-Boot Size must be multiple of Blocks Group."},
         {"group of no blocks", [this] { Set("MBBS BCH4: Blocks Group for U-Boot", 0); }, -1,
@@ -315,18 +308,8 @@ TEST_F(Bch4Job, BadSettingsEndTheJob) {
         {"boot partition undefined",
          [this] { Set("ALG_MBBS: BBS 0 partition", 2); }, -1,
          "Partition 2 is not defined but is needed for the boot loader block groups."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fresh();
-        c.set();
-        auto e = Init();
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->code, 553u);
-        if (c.line >= 0) EXPECT_EQ(e->line, c.line);
-        EXPECT_EQ(e->file, "BBMgr_MBBS_MPF_BCH4");
-        EXPECT_EQ(e->text, c.text);
-    }
+    },
+                     "BBMgr_MBBS_MPF_BCH4");
 }
 
 // Image blocks in the two table blocks are replaced by the tables: the job

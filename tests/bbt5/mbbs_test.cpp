@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "bbt/BbtFixture.h"
+#include "bbt5/MbbsJob.h"
 
 #include "bbt/BBMgr_MBBS_MPF.h"
 
@@ -14,10 +14,6 @@ namespace bbttest {
 namespace {
 
 constexpr uint32_t kNo = 0xFFFFFFFFu;
-
-struct MPart {
-    uint32_t start, length, size;
-};
 
 // Where each logical block lands on a socket with these bad blocks, from
 // the strategies' definitions: identity keeps good blocks in place; pairs
@@ -49,33 +45,13 @@ std::vector<uint32_t> RefMap(const std::vector<MPart>& parts, int b0, int b1, co
     return map;
 }
 
-class MbbsJob : public BbtJob {
+class MbbsJob : public MbbsJobBase {
 protected:
     void SetUp() override {
-        BbtJob::SetUp();
+        MbbsJobBase::SetUp();
         Scheme(0xF3);
     }
-    void Layout(const std::vector<MPart>& parts) {
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const std::string n = "ALG_MBBS: Partition " + std::to_string(i);
-            Set(n + " Start", parts[i].start);
-            Set(n + " Length", parts[i].length);
-            Set(n + " Size", parts[i].size);
-        }
-    }
     void Bbs(int i, uint32_t v) { Set("ALG_MBBS: BBS " + std::to_string(i) + " partition", v); }
-    void Fresh() {
-        TearDown();
-        board_.reset();
-        cfg_ = sim::ProgrammerConfig();
-        setup_ = sim::JobSetup();
-        SetUp();
-    }
-    std::vector<uint32_t> Phys(uint32_t l) {
-        uint32_t p[4] = {};
-        MustRun([&] { Mgr()->BlockNumTranslate(l, p); });
-        return {p[0], p[1], p[2], p[3]};
-    }
     BBMgr_MBBS_MPF* Mbbs() const { return static_cast<BBMgr_MBBS_MPF*>(Mgr()); }
 };
 
@@ -190,13 +166,7 @@ TEST_F(MbbsJob, NoSocketLeftFailsThePowerUp) {
 
 // Layouts the scheme cannot place end the job with a clear error.
 TEST_F(MbbsJob, BadSettingsEndTheJob) {
-    struct Case {
-        const char* name;
-        std::function<void()> set;
-        int line;  // -1: any
-        const char* text;
-    };
-    const Case cases[] = {
+    ExpectInitErrors({
         {"length above size", [this] { Layout({{0, 11, 10}, {10, 10, 10}}); }, 222, "Partition size too small for data."},
         {"partition 2 inside partition 1", [this] { Layout({{0, 10, 10}, {10, 10, 10}, {15, 5, 5}}); }, 227,
          "Partition overlap."},
@@ -224,18 +194,8 @@ TEST_F(MbbsJob, BadSettingsEndTheJob) {
          -1, "ALG_MBBS: BBS 1 partition is below ALG_MBBS: BBS 0 partition."},
         {"pair partition undefined", [this] { Layout({{0, 10, 10}}); }, -1,
          "Partition 1 is not defined but is needed for the pair strategy."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Fresh();
-        c.set();
-        auto e = Init();
-        ASSERT_TRUE(e.has_value());
-        EXPECT_EQ(e->code, 553u);
-        if (c.line >= 0) EXPECT_EQ(e->line, c.line);
-        EXPECT_EQ(e->file, "BBMgr_MBBS_MPF");
-        EXPECT_EQ(e->text, c.text);
-    }
+    },
+                     "BBMgr_MBBS_MPF");
 }
 
 // Partitions 0 and 1 may share blocks; a skip or identity partition that

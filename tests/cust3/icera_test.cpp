@@ -565,5 +565,92 @@ TEST(IceraSixteenBit, BitmapPageRoundTrip) {
     }
 }
 
+// The header page of a 16-bit device: every record field and every
+// fragment code sits in the exchanged position of its logical byte (byte
+// 2m of the page buffer holds logical byte 2m + 1).  Expected pages are
+// built in logical order with the references above and exchanged here.
+TEST(IceraSixteenBit, HeaderPageFieldsSitInTheExchangedPositions) {
+    for (uint32_t id : {0x98u, 0xF0u}) {
+        SCOPED_TRACE(id);
+        sim::StorageBoard board;
+        hw::BusAttach(&board);
+        LM_Phapi::ResetForNewModule();
+        sim::JobSetup setup;
+        setup.blocks = 64;
+        sim::SimHost host(board, setup, {});
+        LM_Phapi::LMRegisterAPI(&host);
+        BadBlockMgr::BB_SCHEME_PARAMS p{};
+        p.dev_blocks = p.user_blocks = 64;
+        p.pages_per_block = 8;
+        p.blk_bad_max = 4;
+        p.page_size = 1024;  // words
+        p.spare_size = 32;
+        p.flash_api_p = &host;
+        p.dev_width = 16;
+        const uint32_t pageBytes = 2112, mainBytes = 2048;
+        std::vector<uint8_t> image(64 * 8 * pageBytes);
+        for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 7 + i / 2112);
+        BadBlockMgr* m = id == 0x98 ? BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0)
+                                    : BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
+        try {
+            m->Initialize();
+            m->NewDevicesNotify();
+            m->ReportBadBlock(0x2, 5);
+            ASSERT_FALSE(m->BadBlocksReadNotify());
+            ImagePageInfo ipi{};
+            ipi.beg_data_p = image.data();
+            ipi.end_data_p = image.data() + image.size() - 1;
+            BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+            uint8_t* d[4] = {};
+            const uint32_t copy = 2;
+            m->PageDataGet(copy, 0, mode, d, ipi);
+            EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+            auto exchange = [](std::vector<uint8_t>& v) {
+                for (size_t i = 0; i + 1 < v.size(); i += 2) std::swap(v[i], v[i + 1]);
+            };
+            for (int s = 0; s < 4; ++s) {
+                SCOPED_TRACE(s);
+                ASSERT_NE(d[s], nullptr);
+                const uint8_t* img = &image[size_t(copy) * 8 * pageBytes];
+                std::vector<uint8_t> want(img, img + pageBytes);
+                exchange(want);  // logical order
+                Put32(&want[16], 64);
+                want[20] = uint8_t(copy);
+                want[21] = want[22] = want[23] = 0;
+                const uint32_t boot1[4] = {4, 6, 7, 8}, boot[4] = {4, 5, 6, 7};
+                for (int k = 0; k < 4; ++k) Put32(&want[24 + 4 * k], s == 1 ? boot1[k] : boot[k]);
+                Put32(&want[0], RefChecksum(&want[4], 56));
+                const uint32_t n = pageBytes / 528;
+                for (uint32_t k = 0; k < n; ++k) {
+                    uint8_t* w = &want[mainBytes + 16 * k + 8];
+                    if (id == 0xF0) {
+                        auto c = RefIcera52(&want[528 * k], k + 1 == n ? 520 : 528);
+                        std::memcpy(w, c.data(), 8);
+                    } else {
+                        w[0] = w[1] = 0;
+                        const uint16_t e = RefIcera16(&want[528 * k], 528);
+                        w[0] = uint8_t(e);
+                        w[1] = uint8_t(e >> 8);
+                    }
+                }
+                exchange(want);  // device order
+                EXPECT_EQ(std::vector<uint8_t>(d[s], d[s] + pageBytes), want);
+                // Spot checks in device order: the block count 64 (logical
+                // byte 16) travels in buffer byte 17, the copy index
+                // (logical 20) in 21.
+                EXPECT_EQ(d[s][17], 64);
+                EXPECT_EQ(d[s][16], 0);
+                EXPECT_EQ(d[s][21], copy);
+            }
+        } catch (const sim::HostJobAbort& e) {
+            ADD_FAILURE() << e.code << " " << e.text;
+        }
+        m->DeleteObj();
+        EXPECT_EQ(host.liveAllocations(), 0u);
+        LM_Phapi::ResetForNewModule();
+        hw::BusAttach(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace custtest

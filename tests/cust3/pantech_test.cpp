@@ -134,7 +134,8 @@ protected:
     }
     // The placement of one socket by the definition: each partition's used
     // logical blocks on the good blocks from its first block; every bad
-    // block met is filed under the drive whose range holds it.
+    // block met is filed under drive 2 above 1024, drive 1 above 384, else
+    // drive 0 (so 384 and 1024 go to the drive below).
     struct Placement {
         std::map<uint32_t, uint32_t> map;
         std::vector<uint32_t> records[3];
@@ -146,7 +147,7 @@ protected:
             uint32_t j = first[part];
             for (uint32_t i = first[part]; i < end[part]; ++i) {
                 while (bad.count(j)) {
-                    p.records[j >= 1024 ? 2 : j >= 384 ? 1 : 0].push_back(j);
+                    p.records[j > 1024 ? 2 : j > 384 ? 1 : 0].push_back(j);
                     ++j;
                 }
                 p.map[i] = j++;
@@ -202,13 +203,26 @@ TEST_F(PantechJob, PartitionsAndSystemBlockPerSocket) {
     EXPECT_EQ(s2[0x1208], 0);
     EXPECT_EQ(s2[0x1A08], 0);
     EXPECT_TRUE(Holds(2, 10, 9));
-    // Socket index 1: block 384 is the first block of drive 1 and is filed
-    // there (6144); data 1 starts at 385.
+    // Socket index 1: block 384 is met by data 1's walk (which starts at
+    // 385 on it) and filed as 6144 in drive 0's record; block 1030 goes to
+    // drive 2's.
     const uint8_t* s1 = M()->SysBlock(1);
-    EXPECT_EQ(s1[0xA08], 0);
-    EXPECT_EQ(s1[0x1208], 1);
-    EXPECT_EQ(s1[0x120C] | s1[0x120D] << 8, 6144);
+    EXPECT_EQ(s1[0xA08], 1);
+    EXPECT_EQ(s1[0xA0C] | s1[0xA0D] << 8, 6144);
+    EXPECT_EQ(s1[0x1208], 0);
+    EXPECT_EQ(s1[0x1A08], 1);
+    EXPECT_EQ(s1[0x1A0C] | s1[0x1A0D] << 8, 1030 * 16);
     EXPECT_TRUE(Holds(1, 385, 384));
+    // Socket index 3: 390 in drive 1's record, 1024 filed under drive 1
+    // too, 1025 under drive 2.
+    const uint8_t* s3 = M()->SysBlock(3);
+    EXPECT_EQ(s3[0xA08], 0);
+    EXPECT_EQ(s3[0x1208], 2);
+    EXPECT_EQ(s3[0x120C] | s3[0x120D] << 8, 390 * 16);
+    EXPECT_EQ(s3[0x1210] | s3[0x1211] << 8, 1024 * 16);
+    EXPECT_EQ(s3[0x1A08], 1);
+    EXPECT_EQ(s3[0x1A0C] | s3[0x1A0D] << 8, 1025 * 16);
+    EXPECT_TRUE(Holds(3, 1026, 1024));
     // Socket index 0's bad block lies beyond partition 0's used part: never
     // met, not filed, and data 1 / data 2 are placed as on a good device.
     const std::vector<uint32_t> none[3];

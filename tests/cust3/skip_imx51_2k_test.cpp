@@ -207,6 +207,8 @@ TEST_F(Imx2kJob, BadSettingsStopTheJob) {
           {"SMP Partition 1 Length", 61 * kB}},
          2048, 553, "SMP Partition 1 data reach the reserved blocks at the device end."},
         {"small page", {{"SMP Partition Number", 0}}, 512, 40, ""},
+        // The partition settings are read before the page size is judged.
+        {"small page without partition number", {}, 512, 553, "Missing parameter: SMP Partition Number"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -108,9 +108,10 @@ void DeviceJob::SetUp() {
     std::string name = std::string(info->test_suite_name()) + "_" + info->name();
     for (char& c : name)
         if (c == '/') c = '_';
-    dir_ = ::testing::TempDir() + "devices_" + name;
-    std::string cmd = "mkdir -p '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // A directory of its own per run: builds may run the suite side by side.
+    std::string templ = ::testing::TempDir() + "devices_" + name + "_XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr) << templ;
+    dir_ = templ;
 }
 
 void DeviceJob::TearDown() {

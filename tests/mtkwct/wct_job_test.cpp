@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint32_t kV306 = 0xB9;
 constexpr uint32_t kFirst = 0xB2;
+constexpr uint32_t N_ = 0xFFFFFFFFu;
 
 // ---------------------------------------------------------------------------
 // Feature format 3 under FMD 4: P0 from block 2 (blocks 0, 1 unprogrammed),
@@ -265,6 +266,191 @@ TEST_F(WctJob, Format2FotaPagesReservedBlocksAndSpareLayout2) {
 }
 
 // ---------------------------------------------------------------------------
+// Feature format 1 under FMD 4 without a file system: the blocks from P3 on
+// lie five good blocks further than the first code block's skip gives (the
+// FOTA super-block area), P5 (the first from P4 on with Max Blks) follows
+// P4's last block, P6 starts 6 blocks behind P5's physical start; every
+// page carries physical blocks.  Maps worked out by hand per socket.
+
+TEST_F(WctJob, Format1UnderFmd4FotaGapReservePlacementAndPhysicalValues) {
+    Wct w;
+    w.feature = 1;
+    w.exBlock = 1 | (2u << 16);
+    w.exAddr = 2 * 2048 + 100;  // page 2, inside the page
+    Settings(kV306, w,
+             {{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {8, 2, 0x01, 0}, {10, 2, 0, 6}, {12, 2, 0x01, 0}});
+    Bad(1, {2, 9});
+    Bad(2, {7});
+    Bad(3, {15, 21});
+    Up(14, nullptr);
+    ProgramVerify();
+    // Logical 1..13 -> physical.
+    const uint32_t maps[4][14] = {
+        {N_, 0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 15, 20, 21},
+        {N_, 0, 1, 3, 4, 5, 12, 13, 14, 15, 16, 17, 22, 23},
+        {N_, 0, 1, 2, 3, 4, 11, 12, 13, 14, 15, 16, 21, 22},
+        {N_, 0, 1, 2, 3, 4, 10, 11, 12, 13, 14, 16, 20, 22},
+    };
+    for (int s = 0; s < 4; ++s) {
+        const uint32_t* m = maps[s];
+        const std::string at = "socket " + std::to_string(s) + " ";
+        for (uint32_t L : {3u, 4u, 6u, 7u, 9u, 10u, 11u, 13u}) EXPECT_TRUE(Holds(s, m[L], L)) << at << L;
+
+        // Ex-headers of blocks 1 and 2: P1's physical blocks 3 and 4.
+        for (uint32_t b : {1u, 2u}) {
+            Bytes ex = Sub(ImagePage(b, 2), 100, 128);
+            Put32(ex, 32, m[3]);
+            Put32(ex, 40, m[4]);
+            Put32(ex, 108, m[4]);
+            const Bytes got = Page(s, m[b], 2);
+            EXPECT_EQ(Sub(got, 100, 128), ex) << at << b;
+            EXPECT_TRUE(MainSameExcept(got, ImagePage(b, 2), {{100, 128}})) << at << b;
+            NormalSpare1(got, ImagePage(b, 2), at + "ex");
+            if (b == 1) {
+                uint32_t x = 0;
+                for (int k = 0; k < 32; ++k) x ^= Le32(ex, 4 * k);
+                const Bytes boot = Page(s, m[1], 0), bootImg = ImagePage(1, 0);
+                for (int r = 0; r < 8; ++r) {
+                    EXPECT_EQ(Le32(boot, 64 * r + 24), Le32(bootImg, 64 * r + 24) ^ x) << at;
+                    EXPECT_EQ(Le16(boot, 64 * r + 50), m[2]) << at;
+                    for (int j = 1; j < 6; ++j) EXPECT_EQ(Le16(boot, 64 * r + 50 + 2 * j), 0) << at;
+                }
+            }
+        }
+
+        // FOTA block P2: space records of P3..P6 (P5's end by its Max
+        // Blks), count C - 3; list entries of P2..P11, count C - 2.
+        const Bytes sp = Page(s, m[5], 1);
+        EXPECT_EQ(Le32(sp, 4), 4u) << at;
+        const uint32_t rec[12] = {m[6], m[7], m[7], m[8], m[9], m[9], m[10], m[11], m[10] + 5, m[12], m[13], m[13]};
+        for (int k = 0; k < 12; ++k) EXPECT_EQ(Le32(sp, 8 + 4 * k), rec[k]) << at << k;
+        for (size_t b = 56; b < 128; ++b) EXPECT_EQ(sp[b], 0) << at << b;
+        EXPECT_TRUE(AllFF(sp, 128, 144)) << at;
+        uint32_t sum = 0;
+        for (int k = 0; k < 67; ++k) sum += Le32(sp, 4 * k);
+        EXPECT_EQ(Le32(sp, 268), sum) << at;
+
+        const Bytes list = Page(s, m[5], 2), listImg = ImagePage(5, 2);
+        const uint32_t blocks[10] = {0, m[6], m[8], m[10], m[12], 0, 0, 0, 0, 0};
+        for (int k = 0; k < 10; ++k) {
+            EXPECT_EQ(Le32(list, 16 * k + 8), blocks[k]) << at << k;
+            if (k == 2 || k == 4)
+                EXPECT_EQ(Sub(list, 16 * k + 12, 4), (Bytes{'E', 'N', 'F', 'B'})) << at << k;
+            else
+                EXPECT_EQ(Sub(list, 16 * k + 12, 4), Sub(listImg, 16 * k + 12, 4)) << at << k;
+        }
+        EXPECT_EQ(Le32(list, 160), 5u) << at;
+
+        // Block tables of P4 and P6 (its second entry the unmapped 14).
+        const Bytes t4 = Page(s, m[8], 0), t6 = Page(s, m[12], 0);
+        EXPECT_EQ(Le32(t4, 0), m[9]) << at;
+        EXPECT_EQ(Le32(t4, 4), m[10]) << at;
+        EXPECT_EQ(Le32(t6, 0), m[13]) << at;
+        EXPECT_EQ(Le32(t6, 4), 0xFFFFFFFFu) << at;
+        EXPECT_TRUE(MainSameExcept(t6, ImagePage(12, 0), {{0, 8}})) << at;
+        NormalSpare1(t6, ImagePage(12, 0), at + "table6");
+    }
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(board_->TotalViolations(), 0u);
+}
+
+// The second ex-header block lies beyond the image: nothing of it is
+// programmed, so nothing of it is read; the first block's ex-header and
+// the boot header's check word are made as usual.
+class SecondExHeaderBeyondImage : public WctJob, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(SecondExHeaderBeyondImage, JobRuns) {
+    Wct w;
+    w.feature = 1;
+    w.exBlock = 1 | (40u << 16);
+    w.exAddr = 2 * 2048 + 100;
+    Settings(GetParam(), w, {{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 1, 0, 0}});
+    Bad(2, {2});
+    StartImage(6, nullptr);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    ProgramVerify();
+    for (int s = 0; s < 4; ++s) {
+        const uint32_t p3 = s == 2 ? 3 : 2, p4 = s == 2 ? 4 : 3;
+        const std::string at = "socket " + std::to_string(s) + " ";
+        Bytes ex = Sub(ImagePage(1, 2), 100, 128);
+        Put32(ex, 32, p3);
+        Put32(ex, 40, p4);
+        Put32(ex, 108, p4);
+        const Bytes got = Page(s, 0, 2);
+        EXPECT_EQ(Sub(got, 100, 128), ex) << at;
+        EXPECT_TRUE(MainSameExcept(got, ImagePage(1, 2), {{100, 128}})) << at;
+        uint32_t x = 0;
+        for (int k = 0; k < 32; ++k) x ^= Le32(ex, 4 * k);
+        const Bytes boot = Page(s, 0, 0), bootImg = ImagePage(1, 0);
+        for (int r = 0; r < 8; ++r) EXPECT_EQ(Le32(boot, 64 * r + 24), Le32(bootImg, 64 * r + 24) ^ x) << at;
+    }
+    EXPECT_TRUE(host_->failReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, SecondExHeaderBeyondImage, ::testing::Values(kV306, kFirst));
+
+// A 16-bit device whose image holds each word high byte first, with the
+// ex-header at an odd address across a page end: its 128 bytes are the
+// target's bytes from that address, so every byte around the rewritten
+// fields stays the image's and the boot header's check word covers them.
+class OddExHeaderOn16Bit : public WctJob, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(OddExHeaderOn16Bit, TargetBytesKept) {
+    dev_.busWidth = 16;
+    const uint32_t o = 2048 - 51;  // 51 bytes in page 1, 77 in page 2
+    Wct w;
+    w.feature = 1;
+    w.exBlock = 1 | (2u << 16);
+    w.exAddr = 2048 + o;
+    Settings(GetParam(), w, {{1, 2, 0, 0}, {3, 2, 0, 0}, {5, 1, 0, 0}});
+    Bad(2, {2});
+    StartImage(6, nullptr);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    ProgramVerify();
+    auto target = [](const Bytes& b) { return pcbtest::Stored(b, true); };
+    auto imageEx = [&](uint32_t block) {
+        Bytes ex = Sub(target(ImagePage(block, 1)), o, 51);
+        const Bytes tail = Sub(target(ImagePage(block, 2)), 0, 77);
+        ex.insert(ex.end(), tail.begin(), tail.end());
+        return ex;
+    };
+    for (int s = 0; s < 4; ++s) {
+        const uint32_t p3 = s == 2 ? 3 : 2, p4 = s == 2 ? 4 : 3;
+        const std::string at = "socket " + std::to_string(s) + " ";
+        auto fields = [&](Bytes ex) {
+            Put32(ex, 32, p3);
+            Put32(ex, 40, p4);
+            Put32(ex, 108, p4);
+            return ex;
+        };
+        const Bytes ex1 = fields(imageEx(1));
+        // Block 2: its own bytes (V306) or block 1's copy (first version).
+        const Bytes ex2 = GetParam() == kV306 ? fields(imageEx(2)) : ex1;
+        const Bytes exs[2] = {ex1, ex2};
+        for (uint32_t b = 1; b <= 2; ++b) {
+            const Bytes& ex = exs[b - 1];
+            const uint32_t phys = b - 1;  // logical 1, 2 on blocks 0, 1 everywhere
+            const Bytes g1 = target(Page(s, phys, 1)), g2 = target(Page(s, phys, 2));
+            EXPECT_EQ(Sub(g1, o, 51), Sub(ex, 0, 51)) << at << b;
+            EXPECT_EQ(Sub(g2, 0, 77), Sub(ex, 51, 77)) << at << b;
+            EXPECT_TRUE(MainSameExcept(g1, target(ImagePage(b, 1)), {{o, 51}})) << at << b;
+            EXPECT_TRUE(MainSameExcept(g2, target(ImagePage(b, 2)), {{0, 77}})) << at << b;
+            NormalSpare1(g1, target(ImagePage(b, 1)), at + "ex1 ");
+            NormalSpare1(g2, target(ImagePage(b, 2)), at + "ex2 ");
+        }
+        uint32_t x = 0;
+        for (int k = 0; k < 32; ++k) x ^= Le32(ex1, 4 * k);
+        const Bytes boot = target(Page(s, 0, 0)), bootImg = target(ImagePage(1, 0));
+        for (int r = 0; r < 8; ++r) EXPECT_EQ(Le32(boot, 64 * r + 24), Le32(bootImg, 64 * r + 24) ^ x) << at;
+    }
+    EXPECT_TRUE(host_->failReports().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, OddExHeaderOn16Bit, ::testing::Values(kV306, kFirst));
+
+// ---------------------------------------------------------------------------
 // Feature format 1 under FMD 5.  Block 0 holds the map table (entry n names
 // physical block n + 1; it starts 8 bytes before the end of page 0's main
 // area, so entries from 1 on lie behind page 0's spare area).  P0 1..2
@@ -290,6 +476,17 @@ protected:
         Put32(img, o + (o / 2048) * 64, v);
     }
     uint32_t tableBase_ = 1;  // map-table entry n names block n + tableBase_
+    // A 16-bit device whose image holds each word high byte first: the
+    // image is composed in the target's byte order and then exchanged, and
+    // the pages below are looked at in the target's byte order.
+    bool target16_ = false;
+    Bytes Page(int socket, uint32_t block, uint32_t page) const {
+        return pcbtest::Stored(WctJob::Page(socket, block, page), target16_);
+    }
+    Bytes ImagePage(uint32_t block, uint32_t page) const {
+        return pcbtest::Stored(WctJob::ImagePage(block, page), target16_);
+    }
+    void Fmd5Job();
     void Go(uint32_t id, const std::vector<WPart>& parts) {
         Wct w;
         w.fmd = 0x500;
@@ -304,6 +501,7 @@ protected:
             const uint32_t words[12] = {1, 2, 12, 4, 0, 8, 0, kTableSize, 0, 0, 0, 0};
             for (int k = 0; k < 12; ++k) Put32(img, h + 4 * k, words[k]);
             for (uint32_t i = 0; i < 12; ++i) Put32(img, h + 48 + 4 * i, ((40 + i) << 8) | (i & 1));
+            img = pcbtest::Stored(img, target16_);
         });
     }
     // The image's ex-header of a block with the blocks of P1 written in.
@@ -343,9 +541,8 @@ struct F1Expect {
     std::vector<std::pair<uint32_t, uint16_t>> table;
 };
 
-constexpr uint32_t N_ = 0xFFFFFFFFu;
-
-TEST_F(Format1, Fmd5CodeIndicesExHeaderUImageBImageAndRemapRecords) {
+// Feature format 1 / FMD 5 job of the Format1 layout, checked per socket.
+void Format1::Fmd5Job() {
     Bad(1, {3});       // a code block that the map table lists
     Bad(2, {41});      // data block 1 (group 1): entry 9, row 4
     Bad(3, {41, 43});  // data blocks 1 and 3 (group 1): rows 4 and 5
@@ -460,6 +657,20 @@ TEST_F(Format1, Fmd5CodeIndicesExHeaderUImageBImageAndRemapRecords) {
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(AllFF(Page(s, dev_.blocks - 1, 0), 0, PageBytes()));
     EXPECT_TRUE(host_->failReports().empty());
     EXPECT_EQ(board_->TotalViolations(), 0u);
+}
+
+
+TEST_F(Format1, Fmd5CodeIndicesExHeaderUImageBImageAndRemapRecords) {
+    Fmd5Job();
+}
+
+// The same job on a 16-bit device whose image holds each word high byte
+// first: the region header, block list, map table and ex-headers are read,
+// and every generated field and code written, in the target's byte order.
+TEST_F(Format1, Fmd5JobOnA16BitDevice) {
+    dev_.busWidth = 16;
+    target16_ = true;
+    Fmd5Job();
 }
 
 TEST_F(Format1, NoGoodGroup0BlockForTheMappingTableFailsThatSocket) {
@@ -590,6 +801,80 @@ TEST_F(WctJob, TooManyBadBlocksInTheFileSystemAreaFailOnlyThatSocket) {
     EXPECT_TRUE(Holds(1, 248, 4 + 241));
     EXPECT_TRUE(Holds(0, 5, 4));
     EXPECT_TRUE(Holds(3, 245, 4 + 240));
+}
+
+// Three FMD 4 regions (physical 10..265, 266..521, 522..777) and three
+// file-system image blocks with sequence numbers 0, 242 and 500: the
+// region of each number follows each socket's capacities, a region the
+// walk jumps over still gets its pattern block, and under "ECC Version" 2
+// the pattern pages get the file-system form of spare layout 2 on all four
+// sectors.
+TEST_F(WctJob, Fmd4RegionsFollowEachSocketsCapacityWithSpareLayout2) {
+    dev_.blocks = 800;
+    dev_.pagesPerBlock = 2;
+    dev_.maxBad = 8;
+    Wct w;
+    w.feature = 3;
+    w.ecc = 2;
+    w.fs = true;
+    w.fsL = 4;
+    w.fsP = 10;
+    w.fsBlocks = 768;
+    w.mapOffset = uint32_t(Off(10));
+    Settings(kV306, w, {{0, 2, 0, 0}, {2, 2, 0, 0}});
+    Bad(1, {10, 11, 12});    // region 0 loses 3: 242 falls in region 1
+    Bad(2, {266, 300});      // region 1's first block bad
+    Bad(3, {522, 523, 600}); // region 2 loses 3, its first two blocks
+    Up(11, [&](Bytes& img) {
+        Put32(img, Off(10), 3);
+        const uint32_t seq[3] = {0, 242, 500};
+        for (uint32_t i = 0; i < 3; ++i) Put32(img, Off(10) + 4 + 4 * i, seq[i]);
+    });
+    ProgramVerify();
+    struct Expect {
+        uint32_t fs[3];       // logical 4, 5, 6
+        uint32_t pattern[3];  // logical 7, 8, 9
+        uint32_t value[3];
+    };
+    const Expect ex[4] = {
+        {{11, 12, 523}, {10, 266, 522}, {12, 12, 12}},
+        {{14, 267, 523}, {13, 266, 522}, {15, 12, 12}},
+        {{11, 12, 523}, {10, 267, 522}, {12, 14, 12}},
+        {{11, 12, 525}, {10, 266, 524}, {12, 12, 15}},
+    };
+    const Bytes tmpl = ImagePage(9, 1);  // the page that ends at the map table
+    const size_t M = dev_.mainBytes;
+    for (int s = 0; s < 4; ++s) {
+        const Expect& e = ex[s];
+        const std::string at = "socket " + std::to_string(s) + " ";
+        for (uint32_t L : {1u, 3u}) EXPECT_TRUE(Holds(s, L, L)) << at << L;
+        for (uint32_t i = 0; i < 3; ++i) EXPECT_TRUE(Holds(s, e.fs[i], 4 + i)) << at << "fs " << i;
+        for (uint32_t j = 0; j < 3; ++j) {
+            const std::string pj = at + "pattern " + std::to_string(j) + " ";
+            const Bytes pat = Page(s, e.pattern[j], 0);
+            EXPECT_EQ(Le32(pat, 64), e.value[j]) << pj;
+            EXPECT_EQ(Le32(pat, 320), e.value[j]) << pj;
+            EXPECT_TRUE(MainSameExcept(pat, tmpl, {{64, 4}, {320, 4}})) << pj;
+            for (int i = 0; i < 4; ++i) {
+                const size_t sl = M + 16 * i;
+                EXPECT_EQ(Sub(pat, sl, 8), Sub(tmpl, sl, 8)) << pj << i;
+                EXPECT_EQ(Sub(pat, sl + 8, 3), Ref256(pat.data() + 512 * i)) << pj << i;
+                EXPECT_EQ(Sub(pat, sl + 11, 3), Ref256(pat.data() + 512 * i + 256)) << pj << i;
+                EXPECT_EQ(Sub(pat, sl + 14, 2), mtktest::Ref8(pat.data() + sl)) << pj << i;
+            }
+            EXPECT_EQ(Page(s, e.pattern[j], 1), ImagePage(7 + j, 1)) << pj;
+        }
+        // The code pages get the normal form.
+        const Bytes boot = Page(s, 0, 0);
+        EXPECT_EQ(Le16(boot, 50), 1u) << at;
+        NormalSpare2(boot, ImagePage(0, 0), at + "boot");
+        const Bytes list = Page(s, 2, 1);
+        EXPECT_EQ(Le32(list, 8), 2u) << at;
+        EXPECT_EQ(Le32(list, 160), 1u) << at;
+        NormalSpare2(list, ImagePage(2, 1), at + "list");
+    }
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(board_->TotalViolations(), 0u);
 }
 
 struct FsStartCase {
