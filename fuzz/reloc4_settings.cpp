@@ -148,10 +148,20 @@ void RunOne(Input& in) {
         m->PostBadBlockInfo();
         if (!m->BadBlocksReadNotify()) {
             const uint32_t n = std::min(m->NumBlocksProgGet(), blocks);
+            // Two programmed logical blocks on one physical block of a socket
+            // still in the job would leave only the later one's data.
+            const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+            std::vector<std::vector<uint8_t>> taken(4, std::vector<uint8_t>(blocks, 0));
             for (uint32_t l = 0; l < n; ++l) {
                 uint32_t phys[4];
                 m->BlockNumTranslate(l, phys);
                 for (uint32_t s = 0; s < 4; ++s) Check(phys[s] == 0xFFFFFFFFu || phys[s] < blocks);
+                if (!host.SectorSelGet(1, l)) continue;
+                for (uint32_t s = 0; s < 4; ++s) {
+                    if (!(active & (1u << s)) || phys[s] >= blocks) continue;
+                    Check(!taken[s][phys[s]]);
+                    taken[s][phys[s]] = 1;
+                }
             }
             ImagePageInfo ipi{};
             ipi.beg_data_p = image.data();

@@ -467,8 +467,10 @@ void BBMgr_SAMSUNG_Pocketmory::MapSocket(u32 s, bool& noneLeft) {
         u32 j = y.S[kToc];
         while (j < y.E[kToc] && Bad(s, m_bankPhys[k] + j)) ++j;
         map[m_bankLogical[k] + y.S[kToc]] = m_bankPhys[k] + j;
-        // The whole TOC area bad: the TOC would land on a bad block.
-        if (Bad(s, m_bankPhys[k] + j)) {
+        // The whole TOC area bad: the TOC would land on a bad block.  A TOC
+        // of several blocks: the moved first block must not land on a block
+        // that holds another TOC block, or both would be written to it.
+        if (Bad(s, m_bankPhys[k] + j) || (j != y.S[kToc] && u64(j) < u64(y.S[kToc]) + y.L[kToc])) {
             map[m_bankLogical[k] + y.S[kToc]] = kNoBlock;
             if (tocFailed) continue;
             tocFailed = true;
@@ -504,10 +506,16 @@ void BBMgr_SAMSUNG_Pocketmory::MapSocket(u32 s, bool& noneLeft) {
         u32 a = 0;
         while (a < 4 && status[a] != 0) ++a;
         const u32 c = y.S[kCxt];
+        // A context area of several image blocks: the record's block must
+        // not be one that holds another of them, or both would be written
+        // to it.
+        const u32 cb = a < 4 ? ContextBlock(s, k, a) : c;
+        const bool shared = cb != c && u64(cb) < u64(c) + y.L[kCxt];
         if (a < 4) {
             Put32(rec + kVflSelector, (a + 3) & 3u);
-            map[m_bankLogical[k] + c] = m_bankPhys[k] + ContextBlock(s, k, a);
-        } else if (Bad(s, m_bankPhys[k] + c)) {
+            map[m_bankLogical[k] + c] = shared ? kNoBlock : m_bankPhys[k] + cb;
+        }
+        if (shared || (a >= 4 && Bad(s, m_bankPhys[k] + c))) {
             std::snprintf(msg, sizeof msg, "No good VFL context block in bank %d on DUT%d \n", int(k), sock);
             if (Fail(s, msg)) noneLeft = true;
         }

@@ -41,6 +41,8 @@ struct Im {
     // 20 .. 25, all group 0, replacements from index 2.
     uint32_t fsSkip = 1, fsGroups = 1, fsData = 2, fsRvd = 2, fsTableBytes = 64;
     std::vector<uint32_t> fsList = {20, 21, 22, 23, 24, 25};
+    // Image offset of m_ctrlInfo; 0: right after the two tables.
+    uint32_t ctrlOffset = 0;
     Im() {
         for (uint32_t i = 0; i < 40; ++i) ctrl.push_back(i + 1);
     }
@@ -58,7 +60,7 @@ struct Im {
         h[15] = uint8_t(ecc >> 8);
         Put32(img, 16, imex);
         const uint32_t bootAt = 48, imageAt = bootAt + 16 * uint32_t(boot.size());
-        const uint32_t ctrlAt = imageAt + 16 * uint32_t(images.size());
+        const uint32_t ctrlAt = ctrlOffset ? ctrlOffset : imageAt + 16 * uint32_t(images.size());
         Put32(img, 32, bootAt);
         Put32(img, 36, imageAt);
         Put32(img, 40, ctrlAt);
@@ -74,8 +76,22 @@ struct Im {
         };
         for (size_t i = 0; i < boot.size(); ++i) entry(bootAt + 16 * uint32_t(i), boot[i]);
         for (size_t i = 0; i < images.size(); ++i) entry(imageAt + 16 * uint32_t(i), images[i]);
-        Put32(img, ctrlAt, uint32_t(ctrl.size()));
-        for (size_t i = 0; i < ctrl.size(); ++i) Put32(img, ctrlAt + 4 + 4 * uint32_t(i), ctrl[i]);
+        // The record lies in the main-area stream: a byte that would fall
+        // into a spare area goes to the next page's main area instead.
+        auto putMain = [&](uint32_t at, uint32_t v) {
+            for (uint32_t k = 0; k < 4; ++k) {
+                const uint32_t page = at / kPage, in = at % kPage + k;
+                const uint32_t raw = in < 2048 ? page * kPage + in : (page + 1) * kPage + (in - 2048);
+                img[raw] = uint8_t(v >> (8 * k));
+            }
+        };
+        putMain(ctrlAt, uint32_t(ctrl.size()));
+        uint32_t at = ctrlAt;
+        for (size_t i = 0; i < ctrl.size(); ++i) {
+            at += 4;
+            if (at % kPage >= 2048) at = (at / kPage + 1) * kPage + (at % kPage - 2048);
+            putMain(at, ctrl[i]);
+        }
         const size_t fs = size_t(13) * kPpb * kPage;
         Put32(img, fs + 0, fsSkip);
         Put32(img, fs + 4, fsGroups);
@@ -328,6 +344,124 @@ TEST_F(V310Job, RemarkSettingsGiveTheTextAndIndicator) {
     for (int s = 0; s < 4; ++s) EXPECT_EQ(Page(s, 63, 0), remark) << s;
 }
 
+TEST_F(V310Job, TablesAreGatheredOverMainAreasAcrossPages) {
+    // m_ctrlInfo starts 8 bytes before the end of page 0's main area: its
+    // count and first entry stand there, every later entry in page 1 after
+    // page 0's spare area (which holds random bytes).  Placed exactly as
+    // with the record inside one page.
+    Bad(1, {1, 6, 21, 63});
+    Im im;
+    im.ctrlOffset = 2040;
+    UpAndProgram(im);
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const Expect e = s == 1 ? Socket1() : Socket0();
+        for (auto& b : e.blocks) {
+            u32 phys[4];
+            MustRun([&] { alg_->Scheme()->BlockNumTranslate(b.first, phys); });
+            EXPECT_EQ(phys[s], b.second) << "logical " << b.first;
+        }
+        // The list page carries positions taken from the record.
+        const Bytes list = Gen(With32(ImagePage(4, 2), e.list));
+        EXPECT_EQ(Page(s, e.blocks[4].second, 2), list);
+    }
+}
+
+TEST_F(V310Job, MappingTableOverTwoBlocksGoesToBothOfTheSocketsTableBlocks) {
+    // 10240 table bytes: T = 2 mapping-table blocks (8192 main bytes each),
+    // the region spans 1 + 2 + 2 blocks from block 13.  Socket 1 has list
+    // entry 1 (block 21) bad: data block 1 (logical 17) takes entry 2
+    // (block 22, row 2), group 0's trailer word at table byte 10224 (page 4
+    // = second table block's page 0, offset 2032) becomes 3.  The table
+    // blocks take entries 5 and 4 (blocks 25, 24).
+    Bad(1, {21});
+    Im im;
+    im.images[5].count = 5;
+    im.fsTableBytes = 10240;
+    Scheme(0xE8);
+    Set("Check BB Marker In DataFile", 0);
+    StartImage(kImageBlocks + 1, [&](pcbtest::Bytes& img) { im.Write(img); });
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    ProgramVerify();
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const std::vector<std::pair<uint32_t, uint32_t>> want =
+            s == 1 ? std::vector<std::pair<uint32_t, uint32_t>>{{14, 25}, {15, 24}, {16, 20}, {17, 22}}
+                   : std::vector<std::pair<uint32_t, uint32_t>>{{14, 25}, {15, 24}, {16, 20}, {17, 21}};
+        for (auto& b : want) {
+            u32 phys[4];
+            MustRun([&] { alg_->Scheme()->BlockNumTranslate(b.first, phys); });
+            EXPECT_EQ(phys[s], b.second) << "logical " << b.first;
+        }
+        for (uint32_t p = 0; p < kPpb; ++p) {
+            SCOPED_TRACE(p);
+            Bytes first = Phys(14, p), second = Phys(15, p);
+            if (s == 1) {
+                // The socket's copy of the table: every page of the first
+                // block, page 0 of the second, each patched and coded.
+                Bytes t = ImagePage(14, p);
+                if (p == 0) t[2] = 2, t[3] = 0;
+                first = Gen(t);
+                if (p == 0) {
+                    Bytes u = ImagePage(15, 0);
+                    u[2032] = 3, u[2033] = 0;
+                    second = Gen(u);
+                }
+            }
+            EXPECT_EQ(Page(s, 25, p), first);
+            EXPECT_EQ(Page(s, 24, p), second);
+            EXPECT_EQ(Page(s, 20, p), Phys(16, p));
+            EXPECT_EQ(Page(s, s == 1 ? 22 : 21, p), Phys(17, p));
+        }
+        EXPECT_TRUE(AllFF(Page(s, 13, 0), 0, kPage));
+    }
+}
+
+TEST_F(V310Job, CodeMappingTableOverSeveralPagesStartsAtPageOneWithFlag20) {
+    // A code image of 520 blocks with flags 0x21 on a 600-block device:
+    // 512 entries per page, so page 1 holds entries 0 .. 511 and page 2
+    // entries 512 .. 519 (the positions of logical blocks 7 .. 526); pages 0
+    // and 3 are the image's.  Socket 1's bad block 100 (position 99) moves
+    // every later position up by one.
+    dev_.blocks = 600;
+    Bad(1, {100});
+    Im im;
+    im.images = {{4, 2, 0, 3}, {6, 520, 0x21, 0}, {526, 1, 0x10, 0}, {527, 1, 0x80, 0}};
+    im.ctrl.clear();
+    for (uint32_t i = 0; i < 560; ++i) im.ctrl.push_back(i + 1);
+    Scheme(0xE8);
+    Set("Check BB Marker In DataFile", 0);
+    StartImage(528, [&](pcbtest::Bytes& img) { im.Write(img); });
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    ImagePageInfo ipi = WindowOf(image_.data(), 0, 528);
+    for (uint32_t page = 0; page < kPpb; ++page) {
+        SCOPED_TRACE(page);
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        uint8_t* d[4] = {};
+        MustRun([&] { alg_->Scheme()->PageDataGet(6, page, mode, d, ipi); });
+        for (int s = 0; s < 2; ++s) {
+            SCOPED_TRACE(s);
+            ASSERT_NE(d[s], nullptr);
+            const Bytes got(d[s], d[s] + kPage);
+            if (page == 0 || page == 3) {
+                EXPECT_EQ(got, Phys(6, page));
+                continue;
+            }
+            EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+            Bytes want = ImagePage(6, page);
+            const uint32_t first = page == 1 ? 0 : 512, last = page == 1 ? 512 : 520;
+            for (uint32_t u = first; u < last; ++u) {
+                const uint32_t logical = 7 + u;
+                const uint32_t pos = (s == 1 && logical >= 99) ? logical + 1 : logical;
+                Put32(want, 4 * (u - first), pos);
+            }
+            EXPECT_EQ(got, Gen(want));
+        }
+    }
+}
+
 // Re-programming: the scan reads the indicator at byte 512 of page 0 of
 // every block; the highest block carrying the re-mark value is good, the
 // blocks above it stay bad, the blocks below are bad unless erased there.
@@ -371,6 +505,48 @@ TEST_F(V310Remarked, ReMarkedDevicesGiveTheirOwnBadBlocks) {
     MustRun([&] { alg_->Scheme()->BlockNumTranslate(0, phys); });
     EXPECT_EQ(phys[0], 62u);
     EXPECT_EQ(phys[1], 63u);
+}
+
+TEST_F(V310Remarked, SixteenBitDevicesCompareTheWholeIndicatorWord) {
+    // On a 16-bit bus the indicator is bus word 256, compared as a whole:
+    // a word with only one of its halves erased differs from 0xFFFF.
+    dev_.busWidth = 16;
+    Set("bad block detection", 1);
+    Im im;
+    im.ioWidth = 16;
+    Scheme(0xE8);
+    Set("Check BB Marker In DataFile", 0);
+    StartImage(kImageBlocks, [&](pcbtest::Bytes& img) {
+        im.Write(img);
+        for (size_t i = 0; i + 1 < img.size(); i += 2) std::swap(img[i], img[i + 1]);
+    });
+    // The page array holds each bus word high byte first.
+    auto word = [&](int s, uint32_t block, uint16_t v) {
+        Bytes p(kPage, 0xFF);
+        p[512] = uint8_t(v >> 8);
+        p[513] = uint8_t(v);
+        board_->WritePage(s, block, 0, p.data());
+    };
+    word(0, 63, 0xAAAA);  // neither value: bad
+    word(0, 62, 0x1234);  // the re-mark block
+    word(0, 10, 0x0000);
+    word(1, 63, 0x1234);
+    word(1, 5, 0xFF00);
+    word(2, 63, 0x1234);
+    word(2, 7, 0x00FF);
+    word(2, 62, 0x12FF);  // above nothing: below the re-mark block, bad
+    word(3, 63, 0x1234);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_EQ(Listed(0), (std::vector<uint32_t>{10, 63}));
+    EXPECT_EQ(Listed(1), (std::vector<uint32_t>{5}));
+    EXPECT_EQ(Listed(2), (std::vector<uint32_t>{7, 62}));
+    EXPECT_EQ(Listed(3), (std::vector<uint32_t>{}));
+    EXPECT_TRUE(host_->failReports().empty());
+    u32 phys[4];
+    MustRun([&] { alg_->Scheme()->BlockNumTranslate(0, phys); });
+    EXPECT_EQ(phys[0], 62u);
+    EXPECT_EQ(phys[2], 63u);
 }
 
 TEST_F(V310Remarked, ADeviceNeverReMarkedFailsTheStyle) {

@@ -174,5 +174,43 @@ TEST_F(PanJob, GeometryRows) {
     EXPECT_EQ(e->text, "Device with these parameters is not found in table");
 }
 
+TEST_F(PanJob, ConfigAllowanceDefaultsToTheReserve) {
+    // Without the setting the boot area may hold R = 32 bad blocks; the
+    // 33rd fails the socket (whose map then runs into the reserve, which
+    // does not stop the others).
+    Scheme(0xA9);
+    Bad(0, Range(100, 32));
+    Bad(1, Range(200, 33));
+    ASSERT_FALSE(Up(Image(4)).has_value());
+    EXPECT_TRUE(LogHas("Too many bad blocks in Boot Storage Area of SKT3 (33 bad blks)"));
+    EXPECT_EQ(FailReportsOf(1u << 1), 1);
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    // Socket 0's 32 replacements take exactly the blocks 511 .. 480.
+    u32 phys[4];
+    Mgr()->BlockNumTranslate(100, phys);
+    EXPECT_EQ(phys[0], 511u);
+    Mgr()->BlockNumTranslate(131, phys);
+    EXPECT_EQ(phys[0], 480u);
+}
+
+TEST_F(PanJob, ASocketFailedByTheFrameworkDoesNotStopTheOthers) {
+    // The framework's own limit (48 here: 49 bad blocks) takes socket 0
+    // out; the Config allowance of 60 lets it pass the scheme's check, and
+    // its map would run into the reserve.  The job goes on without it.
+    Scheme(0xA9);
+    Set("# of Allowable Bad Blocks in Boot Area", 60);
+    Bad(0, Range(100, 49));
+    Bad(1, {7});
+    auto e = Up(Image(16));
+    ASSERT_FALSE(e.has_value()) << e->text;
+    EXPECT_EQ(FailReportsOf(1u << 0), 1);
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    u32 phys[4];
+    Mgr()->BlockNumTranslate(7, phys);
+    EXPECT_EQ(phys[1], 511u);
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_TRUE(Holds(1, 511, 7));
+}
+
 }  // namespace
 }  // namespace custtest

@@ -16,6 +16,9 @@ using reloc4test::RefPmSpare;
 typedef BBMgr_SAMSUNG_Pocketmory Pm;
 
 uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+bool AllZero(const Bytes& b, size_t from, size_t to) {
+    return std::all_of(b.begin() + from, b.begin() + to, [](uint8_t x) { return x == 0; });
+}
 uint32_t Get32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
 
 // ---------------------------------------------------------------------------
@@ -336,6 +339,43 @@ TEST_F(PocketMoryJob, SecondBankSystemBlockBadFailsThatSocketOnly) {
     ExpectHolds(0, 47, 47);
 }
 
+TEST_F(PocketMoryJob, SecondBankGeneratedPagesCarryThatBanksRecord) {
+    // Two banks of 32 blocks, 128 pages: bank 1's status page is page 126
+    // of its first block (32) and its record page 0 of its context block
+    // (32 + 20), each with the record of bank 1 of that socket.
+    dev_.blocks = 64;
+    Parts(Small(0x01000000));
+    setup_.blocks = 64;
+    Bad(1, {32 + 15});  // bank 1 lists its block 15
+    Bad(2, {20});       // bank 0 only: its record goes to 21, bank 1's stays at 52
+    Start(64);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(host_->failReports().empty());
+    int rc = -1;
+    for (uint32_t b : {0u, 20u, 32u, 52u}) {
+        MustRun([&] { rc = Window(true, b, 1, 1); });
+        EXPECT_EQ(rc, 0) << b;
+    }
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const std::vector<uint32_t> list = s == 1 ? std::vector<uint32_t>{15} : std::vector<uint32_t>{};
+        const Bytes rec = RefRecord(1, 28, 1, 3, list, {}, s == 1 ? 1 : 0, {0, 0, 0xFF, 0xFF}, list);
+        const Bytes cx = Page(s, 52, 0);
+        EXPECT_EQ(Sub(cx, 0, 2012), rec);
+        EXPECT_TRUE(AllZero(cx, 2012, 2048));
+        EXPECT_EQ(Sub(cx, 2048, 64), RefPmSpare(cx.data(), 2048, 64, 1));
+        const Bytes st = Page(s, 32, 126);
+        EXPECT_EQ(Sub(st, 0, 4), (Bytes{0, 0, 0xFF, 0xFF}));
+        EXPECT_TRUE(AllFF(st, 4, 2048));
+        EXPECT_EQ(Sub(st, 2048, 64), RefPmSpare(st.data(), 2048, 64, 0));
+        // Bank 0's pages beside them hold bank 0's record.
+        const Bytes cx0 = Page(s, s == 2 ? 21 : 20, 0);
+        EXPECT_EQ(Get32(cx0.data()), 0u);
+        EXPECT_EQ(Get16(cx0.data() + 144), s == 2 ? 1u : 0u);
+    }
+}
+
 TEST_F(PocketMoryJob, SocketVerdicts) {
     struct Case {
         const char* what;
@@ -384,6 +424,70 @@ TEST_F(PocketMoryJob, TocMovesToTheFirstGoodBlockOrTheEnd) {
         Up(1);
         EXPECT_TRUE(host_->failReports().empty());
         EXPECT_EQ(Phys(0, 4), c.toc);
+    }
+}
+
+TEST_F(PocketMoryJob, TocOfTwoBlocksNeverPutsBothOnOneBlock) {
+    // TOC area 4-7 holding two image blocks (4, 5).  On socket 0 block 4 is
+    // bad: the first TOC block would move onto 5, where the second one
+    // stays, and the device would hold neither.  The socket fails at
+    // power-up instead.  Socket 1's bad 6 lies in the area's gap: no move.
+    std::vector<PartSet> p = Small();
+    p[1] = {4, 7, 2, 0};
+    Parts(p);
+    Bad(0, {4});
+    Bad(1, {6});
+    Start(32);
+    BlankReserve();
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "Not enough blocks in TOC on DUT4 \n"));
+    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    EXPECT_EQ(Phys(0, 4), StdNand::kNoBlock);
+    EXPECT_EQ(Phys(1, 4), 4u);
+    EXPECT_EQ(Phys(1, 5), 5u);
+    int rc = -1;
+    for (bool prog : {true, false}) {
+        MustRun([&] { rc = Window(prog, 0, 8, 4); });
+        EXPECT_EQ(rc, 0) << prog;
+    }
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    for (int s = 1; s < 4; ++s) {
+        ExpectHolds(s, 4, 4);
+        ExpectHolds(s, 5, 5);
+    }
+}
+
+TEST_F(PocketMoryJob, ContextBlockNeverLandsOnAnotherContextImageBlock) {
+    // Context area 20-23 holding two image blocks (20, 21).  On socket 0
+    // block 20 is bad: the record would go to 21, where logical 21 stays.
+    // The socket fails at power-up instead.  Socket 1's bad 22 moves the
+    // record nowhere (status byte 0 vouches for 21, block 20 is good).
+    std::vector<PartSet> p = Small();
+    p[4] = {20, 23, 2, 0};
+    Parts(p);
+    Bad(0, {20});
+    Bad(1, {22});
+    Start(32);
+    BlankReserve();
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "No good VFL context block in bank 0 on DUT4 \n"));
+    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    EXPECT_EQ(Phys(0, 20), StdNand::kNoBlock);
+    EXPECT_EQ(Phys(1, 20), 20u);
+    EXPECT_EQ(Phys(1, 21), 21u);
+    int rc = -1;
+    for (bool prog : {true, false}) {
+        MustRun([&] { rc = Window(prog, 20, 2, 2); });
+        EXPECT_EQ(rc, 0) << prog;
+    }
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    for (int s = 1; s < 4; ++s) {
+        ExpectHolds(s, 20, 20, 0);
+        ExpectHolds(s, 21, 21);
     }
 }
 
