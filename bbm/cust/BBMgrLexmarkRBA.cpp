@@ -118,7 +118,14 @@ void BBMgrLexmarkRBA::Initialize() {
     // blocks behind them would be taken for good ones.
     if (m_dev_blocks < m_dwReservedBlocks || m_dwReservedBlocks > kTableSlots)
         ErrorThrow(553, __LINE__, kFile, "the value of 'Lex: Number of Reserved blocks' is over range!");
+    m_dwNextReservedBlock = m_dev_blocks;
     api->SFValueGet("Lex: Next Block of Reserved Area", &m_dwNextReservedBlock);
+    // Replacements are numbered down from this block: they must stay on the
+    // device and above the blocks the image itself programs, or one block
+    // would carry two blocks' data.
+    if (m_dwNextReservedBlock > m_dev_blocks ||
+        u64(m_dwNextReservedBlock) < u64(NumBlocksProgGet()) + m_dwReservedBlocks)
+        ErrorThrow(553, __LINE__, kFile, "the value of 'Lex: Next Block of Reserved Area' is over range!");
     api->SFValueGet("Lex: Data Swap Mode", &m_dwSwapMode);
     m_dwMaxErrBitsPerBlock = 0xFFFFFFFFu;
     m_dwNoErrAreaStart = 0;

@@ -160,10 +160,21 @@ int BBMgr_Skip_Avaya::GenerateHead() {
     const u32* S = m_dwPartitionStartBlock;
     const u32* E = m_dwPartitionEndBlock;
     const u32* L = m_dwPartitionLength;
-    // Physical blocks of the nine partitions' first and last blocks, per socket.
+    // Physical blocks of the nine partitions' first and last blocks, per
+    // socket, by the skip from block 0.  A partition that runs to the device
+    // end cannot grow past it: where the skip of its last block leaves the
+    // device (a device with bad blocks), the partition ends at the device's
+    // last block, rather than the power-up stopping on a block that is never
+    // programmed.
     u32 first[kMaxSockets], last[kHeadEntries][kMaxSockets];
-    BlockNumTranslate(S[0], first);
-    for (u32 j = 0; j < kHeadEntries; ++j) BlockNumTranslate(E[j], last[j]);
+    auto onDevice = [this](u32 s, u32 logical) {
+        const u32 b = SkipBlock(s, logical, 0);
+        return b < m_dev_blocks ? b : m_dev_blocks - 1;
+    };
+    for (u32 s = 0; s < kMaxSockets; ++s) {
+        first[s] = onDevice(s, S[0]);
+        for (u32 j = 0; j < kHeadEntries; ++j) last[j][s] = onDevice(s, E[j]);
+    }
     for (u32 s = 0; s < kMaxSockets; ++s) {
         u8* h = m_pPartHead + kHeadBytes * s;
         PutBe32(h, kMagic);

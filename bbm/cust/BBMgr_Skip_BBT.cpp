@@ -22,6 +22,8 @@ BBMgr_Skip_BBT::BBMgr_Skip_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_bl
       m_dwMapEntries(0) {}
 
 BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
+    // The scheme names itself by its skip base, before the base does so too.
+    dbgprintf("BBMgr_Skip: dtor\n");
     FlashProgAPI* api = m_flash_api_p;
     for (u32 s = 0; s < kMaxSockets; ++s) {
         if (api && m_pBlkMap[s]) api->MemFree(m_pBlkMap[s]);

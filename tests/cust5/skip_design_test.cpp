@@ -179,6 +179,38 @@ TEST_F(SkipDesign, Block0OnlyProgramsBlock0Alone) {
     }
 }
 
+// Reading a device back walks every logical block the scheme counts, selected
+// or not: with no allowance in that count, the last logical blocks of a
+// device with bad blocks have no block on it.  They are not read; the job
+// goes on, and what lies on the devices is read to its image places.
+TEST_F(SkipDesign, Block0OnlyReadsBackDevicesWithBadBlocks) {
+    Scheme(0xD1);
+    Bad(0, {5});
+    Bad(1, {5});
+    Bad(2, {7, 8});
+    Bad(3, {9});
+    ASSERT_FALSE(Up(Image(64)).has_value());
+    EXPECT_EQ(ProgramAll(), 0);
+    std::vector<uint8_t> out(size_t(dev_.BlockBytes() * dev_.blocks), 0xEE);
+    sim::WindowPlan w;
+    w.firstBlock = 0;
+    w.numBlocks = dev_.blocks;
+    w.offset = 0;
+    w.bytes = w.imageBytes = out.size();
+    ImagePageInfo ipi = sim::MakeWindow(w, out.data(), 0, false);
+    int r = -1;
+    const auto e = Run([&] { r = alg_->Read(ipi); });
+    ASSERT_FALSE(e.has_value()) << e->code << " " << e->file << ":" << e->line;
+    EXPECT_EQ(r, 0);
+    // Block 0 holds the image's block 0 and is read to its place.
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + dev_.BlockBytes(), ImagePage(0, 0)));
+    // Logical 62 lies on block 63 of the device read (bad block 5 skipped):
+    // erased there.  The last logical block has no block on it: untouched.
+    EXPECT_TRUE(std::all_of(out.end() - 2 * dev_.BlockBytes(), out.end() - dev_.BlockBytes(),
+                            [](uint8_t v) { return v == 0xFF; }));
+    EXPECT_TRUE(std::all_of(out.end() - dev_.BlockBytes(), out.end(), [](uint8_t v) { return v == 0xEE; }));
+}
+
 // A bad block inside the scheme's required-good area fails its socket as
 // the scan reports it (address (block << 12) + 0x800, data 0) and is not
 // stored; bad blocks outside it are skipped as usual.

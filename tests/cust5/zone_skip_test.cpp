@@ -154,8 +154,12 @@ TEST_F(ZoneSkip, FirstSchemeCountsWholeZonesOnly) {
     for (uint32_t b : Span(100, 23)) bad_[2].insert(b);
     BadSets();
     ASSERT_FALSE(Up(Image(4)).has_value());
-    EXPECT_EQ(FailReports(), 1);
+    // The 30 tail blocks are not held against a zone's 22, but the job's
+    // last logical block (1476, at 1499 without bad blocks) has no block left
+    // on that device: it fails for that, alone.
+    EXPECT_EQ(FailReports(), 2);
     EXPECT_TRUE(LogHas("Too many bad blocks in DUT3 (Zone 0: 23 blks)"));
+    EXPECT_TRUE(LogHas("Too many bad blocks in DUT2 (Zone 1: 30 blks)"));
     u32 phys[4];
     MustRun([&] { Mgr()->BlockNumTranslate(1001, phys); });
     EXPECT_EQ(phys[0], 1024u);
@@ -192,6 +196,35 @@ TEST_F(ZoneSkip, SecondSchemeFailsASocketWhoseZoneOverflows) {
     for (uint32_t b = 0; b < dev_.blocks; ++b) {
         EXPECT_TRUE(bad_[1].count(b) || Erased(1, b)) << b;
         EXPECT_TRUE(bad_[3].count(b) || Erased(3, b)) << b;
+    }
+}
+
+// A device with blocks beyond its whole zones (1100 blocks: zone 1 holds
+// blocks 1024 to 1099) places its last logical blocks there with no room to
+// spare: a bad block in that tail leaves a device no block for the job's
+// last logical block.  That device fails alone at the power-up; the others
+// are programmed and verified (the job is not stopped in the middle).
+TEST_F(ZoneSkip, ABadBlockInThePartialZoneFailsOnlyItsDevice) {
+    for (uint32_t id : {kFirst, kSecond}) {
+        SCOPED_TRACE(id);
+        if (alg_) Destroy();
+        setup_.values.clear();
+        for (auto& b : bad_) b.clear();
+        dev_.blocks = 1100;
+        Scheme(id);
+        bad_[1] = {1050};
+        bad_[2] = {500, 1023};
+        BadSets();
+        const uint32_t prog = id == kFirst ? 1077 : 1076;
+        const auto e = Up(Image(prog));
+        ASSERT_FALSE(e.has_value()) << e->code << " " << e->file << ":" << e->line;
+        EXPECT_EQ(Mgr()->NumBlocksProgGet(), prog);
+        EXPECT_TRUE(LogHas("Too many bad blocks in DUT2 (Zone 1: 1 blks)"));
+        EXPECT_EQ(FailReports(), 1);
+        EXPECT_TRUE(FailedBadBlocks(0x2));
+        EXPECT_EQ(ProgramAll(64), 0);
+        EXPECT_EQ(VerifyAll(64), 0);
+        for (int s : {0, 2, 3}) ExpectZoneLayout(id, s, prog);
     }
 }
 

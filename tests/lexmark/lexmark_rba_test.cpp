@@ -248,13 +248,12 @@ TEST_F(LexJob, ErasedTablePageMeansNoBadBlocks) {
 }
 
 TEST_F(LexJob, RingOfReplacementsIsRefusedNotLoopedOn) {
-    // With the reserve counted down from block 7, bad blocks 5 and 6 replace
-    // each other: block 5 has nowhere to go.
-    Set("Lex: Next Block of Reserved Area", 7);
-    Seed(0, {{5, 0}, {6, 0}});
+    // With the reserve counted down from the device end, the bad top blocks
+    // 62 and 63 replace each other: block 62 has nowhere to go.
+    Seed(0, {{62, 0}, {63, 0}});
     ASSERT_FALSE(Open().has_value());
     uint32_t phys[4];
-    auto e = Run([&] { Mgr()->BlockNumTranslate(5, phys); });
+    auto e = Run([&] { Mgr()->BlockNumTranslate(62, phys); });
     ASSERT_TRUE(e.has_value());
     EXPECT_EQ(e->code, 40u);
     MustRun([&] { Mgr()->BlockNumTranslate(4, phys); });
@@ -275,6 +274,12 @@ TEST_F(LexJob, SettingErrors) {
         {"Lex: Number of Reserved blocks", nullptr, 0, "Missed Special Feature 'Lex: Number of Reserved blocks'", 64},
         {nullptr, "Lex: Number of Reserved blocks", 40, "the value of 'Lex: Number of Reserved blocks' is over range!",
          32},
+        // Replacements numbered down from block 7 would land on image
+        // blocks; from beyond the device, on blocks it does not have.
+        {nullptr, "Lex: Next Block of Reserved Area", 7,
+         "the value of 'Lex: Next Block of Reserved Area' is over range!", 64},
+        {nullptr, "Lex: Next Block of Reserved Area", 65,
+         "the value of 'Lex: Next Block of Reserved Area' is over range!", 64},
         // More than the read-back's 64 slots could not be found again.
         {nullptr, "Lex: Number of Reserved blocks", 65, "the value of 'Lex: Number of Reserved blocks' is over range!",
          128},
@@ -315,6 +320,98 @@ TEST_F(LexJob, PageGeometryWithoutATablePlaceIsRefused) {
         ASSERT_TRUE(e.has_value());
         EXPECT_EQ(e->code, 553u);
     }
+}
+
+// 512-byte pages: the table is page 30 of block 0 with the entries from byte
+// 0, both pages sealed in spare bytes 0..15, and the table address 15360.
+// (The simulated sockets take no program of this geometry from the
+// module's definition: the read-back page is handed to the scheme as the
+// power-up would hand it, and the pages are taken from the scheme.)
+TEST_F(LexJob, SmallPagesKeepTheTableOnPage30) {
+    constexpr uint32_t kSmallTable = 30;
+    dev_.mainBytes = 512;
+    dev_.spareBytes = 16;
+    dev_.pagesPerBlock = 32;
+    Set("Lex: Data Swap Mode", 0);  // big-endian fields
+    image_ = Image(64);
+    Start(image_);
+    MustRun([&] { alg_->Initialize(); });
+    Bytes seeded(dev_.PageBytes(), 0xFF);
+    const Bytes e0 = Field(9u << 16 | 1u, 0), e1 = Field(3u << 16 | 2u, 0);
+    std::copy(e0.begin(), e0.end(), seeded.begin());
+    std::copy(e1.begin(), e1.end(), seeded.begin() + 4);
+    MustRun([&] { alg_->PowerUp(); });
+    // The power-up's calls, with socket index 2's table page as read back
+    // (an 8-bit device hands over one byte per 16-bit word).
+    std::vector<uint16_t> words[4];
+    u16* pages[4];
+    for (int s = 0; s < 4; ++s) {
+        words[s].assign(dev_.PageBytes(), 0xFFFF);
+        if (s == 2)
+            for (uint32_t i = 0; i < dev_.PageBytes(); ++i) words[s][i] = seeded[i];
+        pages[s] = words[s].data();
+    }
+    uint8_t info[64];
+    MustRun([&] {
+        EXPECT_EQ(Mgr()->BB_InitialHandleBBMark(), 1);
+        EXPECT_EQ(Mgr()->BB_TableAnalyzeResult(0, pages), 1);
+        ASSERT_TRUE(Mgr()->BB_GetBadBlockInfo(info));
+        Mgr()->NewDevicesNotify();
+        for (uint32_t b = 0; b < 64; ++b)
+            if (info[b]) EXPECT_EQ(Mgr()->ReportBadBlock(info[b], b), 0);
+        EXPECT_FALSE(Mgr()->BadBlocksReadNotify());
+    });
+    EXPECT_EQ(info[3], 0x4);
+    EXPECT_EQ(info[9], 0x4);
+    ASSERT_EQ(Mgr()->BadBlocksListed(2), 2u);
+    EXPECT_EQ(Mgr()->BadBlocksListed(0), 0u);
+    int block = -1, page = -1;
+    EXPECT_EQ(Mgr()->BB_TableQueryPage(0, block, page), 1);
+    EXPECT_EQ(block, 0);
+    EXPECT_EQ(page, int(kSmallTable));
+
+    auto& img = const_cast<std::vector<uint8_t>&>(host_->image());
+    sim::WindowPlan w;
+    w.firstBlock = 0;
+    w.numBlocks = dev_.blocks;
+    w.offset = 0;
+    w.bytes = w.imageBytes = img.size();
+    ImagePageInfo ipi = sim::MakeWindow(w, img.data(), 0, false);
+    auto get = [&](uint32_t p, int s) {
+        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_SHARED;
+        u8* d[4] = {};
+        MustRun([&] { Mgr()->PageDataGet(0, p, mode, d, ipi); });
+        EXPECT_EQ(mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        return d[s] ? Bytes(d[s], d[s] + dev_.PageBytes()) : Bytes{};
+    };
+    const uint8_t* imgPage0 = img.data();
+    const uint8_t* imgTable = img.data() + uint64_t(kSmallTable) * dev_.PageBytes();
+    // Header on page 0, big-endian, sealed in spare bytes 0..15.
+    const Bytes h = get(0, 2);
+    ASSERT_EQ(h.size(), dev_.PageBytes());
+    EXPECT_EQ(Sub(h, 68, 4), (Bytes{0, 0, 0xDA, 0xEC}));
+    EXPECT_EQ(Sub(h, 72, 4), Field(512 * 32, 0));
+    EXPECT_EQ(Sub(h, 76, 4), Field(64u * 512 * 32, 0));
+    EXPECT_EQ(Sub(h, 104, 4), Field(8, 0));
+    EXPECT_EQ(Sub(h, 108, 4), Field(15360, 0));
+    EXPECT_EQ(Sub(h, 132, 4), Field(512, 0));
+    EXPECT_EQ(Sub(h, 512, 16), RefSlice(h.data()));
+    EXPECT_TRUE(SameBut(h, imgPage0, {{68, 80}, {104, 112}, {132, 136}, {512, 528}}));
+    // Entries from byte 0 of page 30, in the stored (ascending) order: 3 -> 63,
+    // 9 -> 62 on the seeded socket.
+    const Bytes t = get(kSmallTable, 2);
+    ASSERT_EQ(t.size(), dev_.PageBytes());
+    EXPECT_EQ(Sub(t, 0, 8), (Bytes{0, 3, 0, 63, 0, 9, 0, 62}));
+    EXPECT_EQ(Sub(t, 512, 16), RefSlice(t.data()));
+    EXPECT_TRUE(SameBut(t, imgTable, {{0, 8}, {512, 528}}));
+    // A socket without bad blocks: the image's table page, sealed only.
+    const Bytes t0 = get(kSmallTable, 0);
+    EXPECT_TRUE(SameBut(t0, imgTable, {{512, 528}}));
+    EXPECT_EQ(Sub(t0, 512, 16), RefSlice(t0.data()));
+    uint32_t phys[4];
+    MustRun([&] { Mgr()->BlockNumTranslate(3, phys); });
+    EXPECT_EQ(phys[2], 63u);
+    EXPECT_EQ(phys[0], 3u);
 }
 
 TEST_F(LexJob, ErrorBitAllowances) {

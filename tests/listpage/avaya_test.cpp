@@ -155,6 +155,68 @@ TEST_F(AvayaJob, HeadPerSocketAndThePartitionGapsLeftOut) {
     EXPECT_EQ(Bytes(h1.begin() + 36, h1.begin() + 40), (Bytes{0x00, 0xA0, 0x02, 0x00}));
 }
 
+// All sixteen partitions used: the blocks behind the last partition's image
+// data leave the selection up to the device end, as do those behind every
+// other partition's data; the head still describes the first nine.
+TEST_F(AvayaJob, SixteenPartitionsUpToTheDeviceEnd) {
+    // Partitions 10 to 15 of 10 blocks from 180 (7 image blocks each),
+    // partition 16 the last 16 blocks with 6 image blocks.
+    for (int n = 10; n <= 15; ++n) Partition(n, 180 + 10 * (n - 10), 189 + 10 * (n - 10), 7);
+    Partition(16, 240, 255, 6);
+    Bad(3, {3, 200});
+    ASSERT_FALSE(Job().has_value());
+    EXPECT_TRUE(host_->failReports().empty());
+    auto selected = [](uint32_t l) {
+        if (l == 0) return true;
+        if (l < 180) return l % 20 < 18;
+        if (l < 240) return (l - 180) % 10 < 7;
+        return l - 240 < 6;
+    };
+    for (uint32_t l = 0; l < 256; ++l) EXPECT_EQ(host_->SectorSelGet(1, l), selected(l)) << l;
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        EXPECT_EQ(DevPage(s, 0, 0), HeadPage(s));
+        for (uint32_t l = 1; l < 248; ++l) {
+            if (selected(l))
+                EXPECT_TRUE(Holds(s, Good(s, l), l)) << l;
+            else
+                EXPECT_TRUE(Erased(s, Good(s, l))) << l;
+        }
+    }
+}
+
+// The last named partition running to the device end: on a device with bad
+// blocks the skip would place its last block beyond the device, but the
+// partition ends where the device does.  The head says so, and the job goes
+// on (it does not stop at the power-up).
+TEST_F(AvayaJob, LastPartitionToTheDeviceEnd) {
+    Partition(9, 160, 255, 18);
+    Bad(1, {10});
+    Bad(2, {170, 250});
+    const auto e = Job();
+    ASSERT_FALSE(e.has_value()) << e->code << " " << e->file << ":" << e->line;
+    EXPECT_TRUE(host_->failReports().empty());
+    for (uint32_t l = 160; l < 256; ++l) EXPECT_EQ(host_->SectorSelGet(1, l), l < 178) << l;
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const Bytes got = DevPage(s, 0, 0);
+        Bytes want = HeadPage(s);
+        // Entry 8 (offset 8 + 28 x 8 = 232): its area reaches the last block.
+        auto le = [&](size_t at) {
+            return uint32_t(got[at]) | uint32_t(got[at + 1]) << 8 | uint32_t(got[at + 2]) << 16 |
+                   uint32_t(got[at + 3]) << 24;
+        };
+        const uint32_t start8 = le(232);
+        EXPECT_EQ(start8, Good(s, 160) * kBlockBytes);
+        EXPECT_EQ(le(232 + 4), 18 * kBlockBytes);
+        EXPECT_EQ(le(232 + 8), (256 - start8 / kBlockBytes) * kBlockBytes);
+        // Entries 0 to 7 as worked out for any layout.
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + 232, want.begin()));
+        for (uint32_t l = 1; l < 178; ++l)
+            if (Selected(l)) EXPECT_TRUE(Holds(s, Good(s, l), l)) << l;
+    }
+}
+
 TEST_F(AvayaJob, PartitionsThatAreNotContiguousStopTheJob) {
     Partition(2, 21, 39, 18);
     Start(Image(4));

@@ -134,6 +134,68 @@ TEST_P(ModeJob, AShortImageKeepsAllItsBlocks) {
     }
 }
 
+// The list (or the blocks an offset leaves unwritten) takes one good block
+// beyond the image: a device with the whole allowance bad has one good block
+// too few for the image's last block.  That device fails alone at the
+// power-up; the others are programmed and verified.
+TEST_P(ModeJob, ADeviceWithTheWholeAllowanceBadFailsAlone) {
+    for (uint32_t offset : {0u, 2u}) {
+        SCOPED_TRACE(offset);
+        TearDown();
+        setup_ = sim::JobSetup{};
+        cfg_ = sim::ProgrammerConfig{};
+        SetUp();
+        if (offset) Set("device blocks offset", offset);
+        Bad(1, {5, 10, 20, 30});  // the allowance is 4
+        Bad(2, {7, 8, 9});        // one block short of it
+        const auto e = Job();
+        ASSERT_FALSE(e.has_value()) << e->code << " " << e->file << ":" << e->line;
+        EXPECT_TRUE(FailedBadBlocks(1u << 1));
+        EXPECT_EQ(host_->failReports().size(), 1u);
+        EXPECT_TRUE(LogHas("To many bad blocks on Skt3, need:5 blocks"));
+        const uint32_t images = 60 - offset;
+        for (int s : {0, 2, 3}) {
+            SCOPED_TRACE(s);
+            if (!offset) EXPECT_TRUE(AllPagesAre(s, 0, ListPage(s)));
+            for (uint32_t l = 0; l < images; ++l) EXPECT_TRUE(Holds(s, Good(s, l + offset + 1), l)) << l;
+        }
+    }
+}
+
+// Mode5 puts its list block into the program and erase selections itself:
+// a host that selected only the image's blocks still gets the list page.
+// Mode4 leaves the selection as the host made it.
+TEST_P(ModeJob, Mode5SelectsTheListBlockBehindAShortImage) {
+    dev_.userBlocks = 20;
+    for (uint32_t b = 20; b < dev_.blocks; ++b) {
+        setup_.deselected[0].push_back(b);
+        setup_.deselected[1].push_back(b);
+    }
+    Bad(1, {7});
+    Start(Image(21));
+    MustRun([&] { alg_->Initialize(); });
+    const bool mode5 = GetParam().countBytes == 2;
+    EXPECT_EQ(host_->SectorSelGet(1, 20), mode5);
+    EXPECT_EQ(host_->SectorSelGet(0, 20), mode5);
+    EXPECT_FALSE(host_->SectorSelGet(1, 21));
+    MustRun([&] { alg_->PowerUp(); });
+    MustRun([&] { alg_->Erase(); });
+    MustRun([&] { EXPECT_EQ(Program(), 0); });
+    MustRun([&] {
+        ImagePageInfo w = Window();
+        EXPECT_EQ(alg_->Verify(w), 0);
+    });
+    EXPECT_TRUE(host_->failReports().empty());
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        if (mode5)
+            EXPECT_TRUE(AllPagesAre(s, 0, ListPage(s)));
+        else
+            EXPECT_TRUE(Erased(s, 0));
+        for (uint32_t l = 0; l < 20; ++l) EXPECT_TRUE(Holds(s, Good(s, l + 1), l)) << l;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ModeJob,
                          ::testing::Values(ModeCase{0x35, "NAND128MMODE4", 1}, ModeCase{0x48, "NAND002GMODE5", 2}),
                          [](const auto& i) { return i.param.countBytes == 1 ? "Mode4" : "Mode5"; });
@@ -331,6 +393,16 @@ TEST_F(BbtJob, SpecialPartitionEndStopsTheProgramButNotTheMap) {
         for (uint32_t l = 1; l < 100; ++l) EXPECT_TRUE(Holds(s, l, l)) << l;
         for (uint32_t l = 100; l < kEntries; ++l) EXPECT_TRUE(Erased(s, l)) << l;
     }
+}
+
+// The map scheme's destructor gives its own "BBMgr_Skip: dtor" line before
+// the skip base gives it again, and returns every map buffer.
+TEST_F(BbtJob, DestructionNamesTheSkipBaseTwiceAndFreesTheMaps) {
+    ASSERT_FALSE(Job().has_value());
+    ose::host::debug_clear();
+    Destroy();
+    const auto lines = ose::host::debug_lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("BBMgr_Skip: dtor")), 2);
 }
 
 TEST_F(BbtJob, AnEndBeyondSixteenBitsIsRefused) {

@@ -1,5 +1,6 @@
 #include "cust/listpage/ModeListSkip.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "os/ose.h"
@@ -60,6 +61,10 @@ void ModeListSkip::BlockNumTranslate(u32 logical, u32* phys) {
         BBMgr_Skip::BlockNumTranslate(0, phys, 0);
     else
         BBMgr_Skip::BlockNumTranslate(logical + m_dwDevBlkOffset + 1, phys, 0);
+    // Only a socket out of the job gets here past the device (one failed
+    // for having no good block left for this one): it gets "no block".
+    for (u32 s = 0; s < kMaxSockets; ++s)
+        if (phys[s] >= m_dev_blocks) phys[s] = 0xFFFFFFFFu;
 }
 
 void ModeListSkip::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
@@ -74,8 +79,24 @@ void ModeListSkip::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data
 
 bool ModeListSkip::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
+    // The list block (or the blocks the offset leaves unwritten) comes on top
+    // of the image's blocks: a device with its whole allowance bad has one
+    // good block too few, and its last image block would translate past the
+    // device end in the middle of the program and stop every socket.  Such
+    // a device fails here, alone, as one with too many bad blocks does.
+    bool noneLeft = false;
+    const u32 images = ImageBlocks();
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
+    for (u32 s = 0; s < kMaxSockets && images; ++s) {
+        if (!(active & (1u << s))) continue;
+        if (SkipBlock(s, images + m_dwDevBlkOffset, 0) < m_dev_blocks) continue;
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "To many bad blocks on Skt%u, need:%u blocks", SocketNumChange(s + 1),
+                      m_bb_found[s] + 1);
+        if (FailSocketBadBlocks(s, msg)) noneLeft = true;
+    }
     for (u32 s = 0; s < kMaxSockets; ++s) BuildListPage(s);
-    return false;
+    return noneLeft;
 }
 
 void ModeListSkip::BuildListPage(u32 s) {

@@ -71,16 +71,34 @@ bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;
     FlashProgAPI* api = Host();
     bool noneLeft = false;
+    // The blocks beyond the whole zones (a device of, say, 1100 or 2128
+    // blocks) take the last logical blocks with no room to spare: a bad
+    // block there leaves the job's last logical block past the device end,
+    // which would stop every socket in the middle of the program.
+    const u32 prog = NumBlocksProgGet();
+    const u32 last = prog ? prog - 1 : 0;
+    const u32 lastZone = last == 0 ? 0 : (last - 1) / zoneskip::kZoneLogical;
+    const u64 lastCand = lastZone == 0 ? u64(last) : u64(last) + u64(zoneskip::kZoneSpare) * lastZone - 1;
+    const u16 active = LM_Phapi::ActiveDUTMaskGet();
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        for (u32 z = 0; z < m_wZoneCount; ++z) {
-            const u32 n = zoneskip::BadInZone(m_bb_table[s], m_bb_listed[s], z);
-            if (n <= kMaxBadPerZone) continue;
-            char msg[96];
-            std::snprintf(msg, sizeof msg, "Too many bad blocks in DUT%u (Zone %u: %u blks)", s + 1, z, n);
-            api->EvtLogPost(msg);
-            if (!api->SocketFailReport(AlgorithmTypes::DEV_OP_OTHER, u8(1u << s), 0, 1)) noneLeft = true;
-            break;
+        u32 z = 0, n = 0;
+        for (; z < m_wZoneCount; ++z) {
+            n = zoneskip::BadInZone(m_bb_table[s], m_bb_listed[s], z);
+            if (n > kMaxBadPerZone) break;
         }
+        if (z == m_wZoneCount) {
+            // Every whole zone fits; the tail is judged by its last block.
+            if (!prog || lastZone < m_wZoneCount || !(active & (1u << s))) continue;
+            if (lastCand <= 0xFFFFFFFFu &&
+                SkipBlock(s, u32(lastCand), lastZone * zoneskip::kZoneBlocks) < m_dev_blocks)
+                continue;
+            z = lastZone;
+            n = zoneskip::BadInZone(m_bb_table[s], m_bb_listed[s], z);
+        }
+        char msg[96];
+        std::snprintf(msg, sizeof msg, "Too many bad blocks in DUT%u (Zone %u: %u blks)", s + 1, z, n);
+        api->EvtLogPost(msg);
+        if (!api->SocketFailReport(AlgorithmTypes::DEV_OP_OTHER, u8(1u << s), 0, 1)) noneLeft = true;
     }
     return noneLeft;
 }

@@ -52,16 +52,20 @@ bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify() {
     FlashProgAPI* api = Host();
     const u32 prog = NumBlocksProgGet();
     bool noneLeft = false;
+    // Blocks beyond the whole zones (a device of, say, 1100 or 2128 blocks)
+    // form one more, partial zone, whose end is the device's end.
+    const u32 zones = m_wZoneCount + (m_dev_blocks > u32(m_wZoneCount) * zoneskip::kZoneBlocks ? 1u : 0u);
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        for (u32 z = 0; z < m_wZoneCount; ++z) {
+        for (u32 z = 0; z < zones; ++z) {
             const u32 first = z * zoneskip::kZoneLogical;
             if (first >= prog) break;
             // The zone's last logical block in the job must stay inside the
             // zone: past its end it would land on a block that the next
-            // zone's first logical blocks also use.
+            // zone's first logical blocks also use, or past the device.
             const u32 last = first + zoneskip::kZoneLogical - 1 < prog ? first + zoneskip::kZoneLogical - 1 : prog - 1;
             const u32 lo = z * zoneskip::kZoneBlocks;
-            if (SkipBlock(s, last + zoneskip::kZoneSpare * z, lo) < lo + zoneskip::kZoneBlocks) continue;
+            const u32 end = lo + zoneskip::kZoneBlocks < m_dev_blocks ? lo + zoneskip::kZoneBlocks : m_dev_blocks;
+            if (SkipBlock(s, last + zoneskip::kZoneSpare * z, lo) < end) continue;
             char msg[96];
             std::snprintf(msg, sizeof msg, "Too many bad blocks in DUT%u (Zone %u: %u blks)", s + 1, z,
                           zoneskip::BadInZone(m_bb_table[s], m_bb_listed[s], z));

@@ -25,6 +25,16 @@ void BBMgr_Block0OnlyType::Initialize() {
     api->SectorSelApply();
 }
 
+void BBMgr_Block0OnlyType::BlockNumTranslate(u32 logical, u32* phys, u32 start) {
+    // The count keeps no allowance for bad blocks, so the last logical
+    // blocks of a device with bad blocks have no block on it.  Only block 0
+    // is programmed; a read walks every counted block, and must pass over
+    // those rather than end the job.
+    SkipTranslate(logical, phys, start, 0, "BBMgr_Block0Only");
+    for (u32 s = 0; s < kMaxSockets; ++s)
+        if (phys[s] >= m_dev_blocks) phys[s] = 0xFFFFFFFFu;
+}
+
 u32 BBMgr_Block0OnlyType::NumBlocksProgGet() { return custskip::ProgBlocks(m_user_blocks, m_dev_blocks, 0); }
 
 u32 BBMgr_Block0OnlyType::NumBlocksReadGet() { return NumBlocksProgGet(); }

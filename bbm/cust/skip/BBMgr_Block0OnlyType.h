@@ -13,7 +13,9 @@ public:
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
+    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
+    void BlockNumTranslate(u32 logical, u32* phys, u32 start) override;
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
 };
