@@ -221,11 +221,33 @@ enum class Answers {
     kActiveInDevice,  // a block of the device on the sockets in the job
 };
 
+// The physical blocks the programmed logical blocks took, per socket: two
+// on one block of a socket still in the job would leave only the later
+// one's data there.
+class Distinct {
+public:
+    explicit Distinct(uint32_t blocks) : taken_(4, std::vector<uint8_t>(blocks, 0)) {}
+    void Add(const uint32_t phys[4], int line) {
+        const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
+        for (uint32_t s = 0; s < 4; ++s) {
+            if (!(active & (1u << s)) || phys[s] >= taken_[s].size()) continue;
+            Check(!taken_[s][phys[s]], line);
+            taken_[s][phys[s]] = 1;
+        }
+    }
+
+private:
+    std::vector<std::vector<uint8_t>> taken_;
+};
+
 // Translates logical block `l`; every socket's answer must be one of
-// `answers` for a device of `blocks`.
-inline void Translate(BadBlockMgr& m, uint32_t l, uint32_t blocks, Answers answers, int line = __builtin_LINE()) {
+// `answers` for a device of `blocks`; with `distinct`, no socket in the job
+// may get a block an earlier programmed logical block took.
+inline void Translate(BadBlockMgr& m, uint32_t l, uint32_t blocks, Answers answers, Distinct* distinct = nullptr,
+                      int line = __builtin_LINE()) {
     uint32_t phys[4];
     m.BlockNumTranslate(l, phys);
+    if (distinct) distinct->Add(phys, line);
     if (answers == Answers::kActiveInDevice) {
         // Sockets out of the job are not translated for.
         const uint16_t active = LM_Phapi::ActiveDUTMaskGet();

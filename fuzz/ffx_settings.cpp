@@ -87,8 +87,9 @@ void RunOne(fuzz::Input& in) {
         if (!fuzz::PowerUp(*m, bad, fuzz::AfterReports::kReportBackAndPost)) {
             const uint32_t n = m->NumBlocksProgGet();
             Check(n <= blocks);
+            fuzz::Distinct distinct(blocks);
             for (uint32_t l = 0; l < n; ++l)
-                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDevice);
+                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDevice, &distinct);
             ImagePageInfo ipi = fuzz::WholeImage(image);
             std::vector<uint32_t> probe = {0, 1};
             for (uint32_t k = 1; k <= 3 && k <= n; ++k) probe.push_back(n - k);

@@ -118,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 m->BadBlocksReadNotify();
             }
             const uint32_t nprog = std::min(m->NumBlocksProgGet(), blocks);
+            fuzz::Distinct distinct(blocks);
             for (uint32_t l = 0; l < nprog; ++l)
-                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kActiveInDevice);
+                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kActiveInDevice, &distinct);
             // The header blocks, asked for in the mode the table read left.
             const uint32_t headers = uint32_t(std::max(m->BB_TableGetNumPages(), 0));
             for (uint32_t l = 0; l < std::min(headers, nprog); ++l)

@@ -98,8 +98,9 @@ void RunOne(fuzz::Input& in) {
         m->Initialize();
         if (!fuzz::PowerUp(*m, bad, fuzz::AfterReports::kReportBackAndPost)) {
             const uint32_t n = std::min(m->NumBlocksProgGet(), blocks);
+            fuzz::Distinct distinct(blocks);
             for (uint32_t l = 0; l < n; ++l)
-                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDeviceOrNone);
+                if (host.SectorSelGet(1, l)) fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDeviceOrNone, &distinct);
             ImagePageInfo ipi = fuzz::WholeImage(image);
             std::vector<uint32_t> probe;
             for (uint32_t l = 0; l < n && l < 24; ++l) probe.push_back(l);

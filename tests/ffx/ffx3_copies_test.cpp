@@ -204,6 +204,43 @@ TEST_F(TiJob, BootImagesSkipBadBlocksIntoTheirPadding) {
     EXPECT_EQ(Entry(MapPage(1, 0), 2), 0xFFFFFFFFu);
 }
 
+TEST_F(TiJob, FileSystemMapNamesBlocksFromTheFsStartWithOddParity) {
+    // 165 is the first file-system block: it is replaced like every block
+    // above it.  The map values count from the FS start: 0 (no one bits:
+    // the parity bit set) and 1 (one bit already: no parity bit).
+    Bad(2, {165, 166});
+    Up(170);
+    ProgramImage(160, 10);
+    ProgramMaps();
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Phys(165), (std::array<u32, 4>{165, 165, 2045, 165}));
+    EXPECT_EQ(Phys(166), (std::array<u32, 4>{166, 166, 2044, 166}));
+    EXPECT_TRUE(Holds(2, 2045, 165));
+    EXPECT_TRUE(Holds(2, 2044, 166));
+    EXPECT_TRUE(Holds(2, 167, 167));
+    const std::vector<uint32_t> want = {kM, kM, 0x80000000u, 0x00000001u};
+    const Bytes p = MapPage(2, 0);
+    for (uint32_t k = 0; k < 504; ++k) ASSERT_EQ(Entry(p, k), k < want.size() ? want[k] : 0xFFFFFFFFu) << k;
+}
+
+TEST_F(TiJob, SixteenBitBlockFieldCountsBusWords) {
+    // 4 pages of 1024 bus words: the field holds 4096 (one one bit: no
+    // parity bit), not the block's 8192 bytes.
+    dev_.busWidth = 16;
+    Up(1);
+    ProgramMaps();
+    EXPECT_TRUE(host_->failReports().empty());
+    for (int s = 0; s < 4; ++s) {
+        const Bytes p = MapPage(s, 0);
+        EXPECT_EQ(Sub(Page(s, 2046, 0), 0, 2), (Bytes{0xC0, 0xDB})) << s;  // pairs exchanged
+        EXPECT_EQ(Le16(p, 12), 0x1000u) << s;
+        EXPECT_EQ(Le16(p, 20), 0x1000u) << s;
+        EXPECT_EQ(Le32(p, 8), OddParity(1883 - 44, 31)) << s;
+        EXPECT_EQ(Entry(p, 0), kM) << s;
+        EXPECT_EQ(Entry(p, 1), kM) << s;
+    }
+}
+
 TEST_F(TiJob, TooManyBadBlocksForAnImagePaddingFailTheSocket) {
     Bad(1, {10, 20});          // image 1 has one block of padding
     Bad(3, {52, 60, 61, 62});  // fine: image 2 has 56

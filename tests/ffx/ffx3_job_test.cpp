@@ -110,6 +110,60 @@ TEST_F(V3Job, BadBlocksTakeTheHighestFreeBlocksOfTheReserve) {
     }
 }
 
+TEST_F(V3Job, FreeBlockAboveThePairServesAsReplacement) {
+    // 255 and 253 bad: the highest two free neighbours are 252/251, yet the
+    // replacements are searched from the top of the device, so block 10
+    // takes the free block 254 above the pair.
+    Bad(1, {10, 253, 255});
+    Up(16);
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "RBA area bad blocks - Skt:1 Index:0"));
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "RBA area bad blocks - Skt:1 Index:2"));
+    ProgramImage(0, 16);
+    ProgramMaps();
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Ffx()->BMPBlock(1), 251u);
+    EXPECT_EQ(Phys(kL), (std::array<u32, 4>{254, 251, 254, 254}));
+    EXPECT_EQ(Phys(kL + 1), (std::array<u32, 4>{255, 252, 255, 255}));
+    EXPECT_EQ(Phys(10), (std::array<u32, 4>{10, 254, 10, 10}));
+    EXPECT_TRUE(Holds(1, 254, 10));
+    const std::vector<uint32_t> want = {0x7FFFFFFE, 0x8000000A, 0x7FFFFFFE, 0x7FFFFFFF, 0x7FFFFFFF};
+    for (int copy = 0; copy < 2; ++copy) {
+        const Bytes p = MapPage(1, copy);
+        for (uint32_t k = 0; k < 504; ++k)
+            ASSERT_EQ(Entry(p, k), k < want.size() ? want[k] : 0xFFFFFFFFu) << copy << " " << k;
+    }
+}
+
+TEST_F(V3Job, ImageShorterThanTheDevice) {
+    // 200 user blocks on 256: the image is 200 - R = 194 blocks, the map
+    // blocks are logical 194 and 195, the reserve stays at the top.
+    dev_.userBlocks = 200;
+    Bad(0, {7});
+    Up(200);
+    EXPECT_EQ(L(), 194u);
+    EXPECT_EQ(alg_->Scheme()->NumBlocksProgGet(), 196u);
+    EXPECT_EQ(alg_->Scheme()->NumBlocksReadGet(), 194u);
+    EXPECT_TRUE(host_->SectorSelGet(1, 194));
+    EXPECT_TRUE(host_->SectorSelGet(1, 195));
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "Max user data size = 1638912 bytes"));  // 2112 x 4 x 194
+    EXPECT_EQ(Phys(194), (std::array<u32, 4>{254, 254, 254, 254}));
+    EXPECT_EQ(Phys(195), (std::array<u32, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(Phys(7), (std::array<u32, 4>{253, 7, 7, 7}));
+    EXPECT_EQ(Phys(193), (std::array<u32, 4>{193, 193, 193, 193}));
+    ProgramImage(4, 4);
+    ProgramImage(188, 6);
+    ProgramMaps();
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_TRUE(Holds(0, 253, 7));
+    for (int s = 0; s < 4; ++s) {
+        for (uint32_t l = 188; l < 194; ++l) EXPECT_TRUE(Holds(s, l, l)) << s << " " << l;
+        const Bytes p = MapPage(s, 0);
+        EXPECT_EQ(Le32(p, 8), OddParity(250, 31)) << s;
+        EXPECT_EQ(Le16(p, 26), OddParity(6, 15)) << s;
+        EXPECT_EQ(Entry(p, 2), s == 0 ? 0x80000007u : 0xFFFFFFFFu) << s;
+    }
+}
+
 TEST_F(V3Job, HeaderOfTheTwoThousandBlockDevice) {
     // 2048 blocks of 64 pages of 2048 + 64 bytes: R = 48, S = 128 KiB.
     dev_.blocks = 2048;
@@ -218,6 +272,21 @@ TEST_F(V3Job, SixteenBitBusExchangesEveryPairAndJudgesTwoMarkWords) {
         const Bytes p = MapPage(s, 0);  // the target's order
         EXPECT_EQ(Le32(p, 8), OddParity(250, 31));
         EXPECT_EQ(Entry(p, 2), s == 1 ? 0x80000007u : 0xFFFFFFFFu);
+    }
+}
+
+TEST_F(V3Job, SixteenBitBlockSizeCodeCountsBytes) {
+    // 64 pages of 1024 bus words of 16 bits: 128 KiB per block, code 17
+    // (two one bits: the parity bit set).
+    dev_.busWidth = 16;
+    dev_.pagesPerBlock = 64;
+    Up(1);
+    ProgramMaps();
+    for (int s = 0; s < 4; ++s) {
+        const Bytes p = MapPage(s, 0);
+        EXPECT_EQ(Le16(p, 12), 0x8011u) << s;
+        EXPECT_EQ(Le16(p, 20), 0x8011u) << s;
+        EXPECT_EQ(Le16(p, 22), 2048u) << s;
     }
 }
 
