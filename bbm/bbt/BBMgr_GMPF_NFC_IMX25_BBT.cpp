@@ -194,7 +194,6 @@ void BBMgr_GMPF_NFC_IMX25_BBT::BuildTablePage(u32 s, u32 block, u8* buf) {
         ComputeNFC_ECC_IMX25(buf, code, int(NfcInterleavedPage::kSectorBytes));
         std::memcpy(buf + NfcInterleavedPage::EccOffset(1), code, 9);
     }
-    dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", int(block), 0, unsigned(buf[512]), unsigned(buf[513]));
 }
 
 void BBMgr_GMPF_NFC_IMX25_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
@@ -214,6 +213,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mod
         data[s] = m_pPageBuffer[s];
         if (active & (1u << s)) BuildTablePage(s, block, m_pPageBuffer[s]);
     }
+    dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", int(block), int(page), unsigned(data[0][512]),
+              unsigned(data[0][513]));
 }
 
 void BBMgr_GMPF_NFC_IMX25_BBT::OwnTableBlockBad(u32 s, u32 block, int i) {

@@ -27,6 +27,9 @@ const NfcBbtTraits& BBMgr_GMPF_NFC_IMX_ECC_BBT::Traits() {
         r.lineLength = 343;
         r.lineChkEnd = 349;
         r.lineChkStart = 352;
+        // A Length above the partition's size is refused here as in the
+        // sister schemes: the reserve Size - Length would wrap and no
+        // shortage of good blocks would ever be reported.
         r.lineChkLength = 353;
         r.lineChkOverlap = 356;
         r.lineWidth = 420;

@@ -77,7 +77,10 @@ void BBMgr_MPF_Uboot::FreeBuffers() {
     m_BadBlockInfo_p = nullptr;
 }
 
-BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() { FreeBuffers(); }
+BBMgr_MPF_Uboot::~BBMgr_MPF_Uboot() {
+    dbgprintf("BBMgr_MPF_Uboot: dtor\n");
+    FreeBuffers();
+}
 
 BadBlockMgr* BBMgr_MPF_Uboot::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_MPF_Uboot>(p, 0); }
 

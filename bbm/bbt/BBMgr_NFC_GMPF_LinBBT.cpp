@@ -98,12 +98,19 @@ void BBMgr_NFC_GMPF_LinBBT::Initialize() {
     // A single used partition: no block carries the table.
     if (m_BbtStartBlock == start[0]) m_BbtStartBlock = m_dev_blocks;
     api->SectorSelApply();
-    m_qmp.AllocMaps();
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (m_pPageBuffer[s]) continue;
-        m_pPageBuffer[s] = static_cast<u8*>(api->MemAlloc(m_page_sz_bytes));
-        if (!m_pPageBuffer[s]) ErrorThrow(553, 341, kFile, "No Enough memory allocated\n");
-        std::memset(m_pPageBuffer[s], 0xFF, m_page_sz_bytes);
+        if (!m_qmp.m_dwBlockMap[s]) {
+            const u64 bytes = u64(m_dev_blocks) * 4u;
+            m_qmp.m_dwBlockMap[s] =
+                static_cast<u32*>(bytes && bytes <= 0xFFFFFFFFu ? api->MemAlloc(u32(bytes)) : nullptr);
+            if (!m_qmp.m_dwBlockMap[s]) ErrorThrow(553, 338, kFile, "No Enough memory allocated\n");
+            for (u32 l = 0; l < m_dev_blocks; ++l) m_qmp.m_dwBlockMap[s][l] = QmpPartition::kNoBlock;
+        }
+        if (!m_pPageBuffer[s]) {
+            m_pPageBuffer[s] = static_cast<u8*>(api->MemAlloc(m_page_sz_bytes));
+            if (!m_pPageBuffer[s]) ErrorThrow(553, 341, kFile, "No Enough memory allocated\n");
+            std::memset(m_pPageBuffer[s], 0xFF, m_page_sz_bytes);
+        }
     }
 }
 

@@ -134,11 +134,10 @@ bool SmpPartition::MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* con
         for (u32 j = 0; j < m_dwPartitionNum; ++j) {
             const u32 sb = m_dwPartitionStartBlock[j], eb = m_dwPartitionEndBlock[j];
             m_dwPartitionBadBlks[s][j] = bad.CountIn(sb, eb);
-            if (m_dwPartitionBadBlks[s][j] > m_dwPartitionSize[j] - m_dwPartitionLength[j]) {
-                char msg[100];
-                std::snprintf(msg, sizeof msg, fmt, int(j), int(BadBlockMgr::SocketNumChange(s + 1)));
-                if (pskip::FailSocket(api, s, msg)) noneLeft = true;
-            }
+            char msg[100];
+            std::snprintf(msg, sizeof msg, fmt, int(j), int(BadBlockMgr::SocketNumChange(s + 1)));
+            const bool shortOfSpare = m_dwPartitionBadBlks[s][j] > m_dwPartitionSize[j] - m_dwPartitionLength[j];
+            if (shortOfSpare && pskip::FailSocket(api, s, msg)) noneLeft = true;
             if (eb >= devBlocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
             if (int32_t(sb) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
 
@@ -160,6 +159,16 @@ bool SmpPartition::MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* con
                     p = pskip::WalkSingle(bad, p, u32(l), u32(l), map, limit);
                     ++l;
                 }
+            }
+            // The spare check counts bad blocks, but a pair passed over for
+            // one bad block loses its good partner too: image blocks can
+            // still be left without a block inside the partition.  Such a
+            // socket would pass with part of its image never programmed.
+            if (!shortOfSpare && paired) {
+                const u64 imageEnd = u64(sb) + m_dwPartitionLength[j];  // exclusive
+                bool lost = false;
+                for (u64 l = sb; l < imageEnd && l <= eb && !lost; ++l) lost = map[l] == pskip::kUnmapped;
+                if (lost && pskip::FailSocket(api, s, msg)) noneLeft = true;
             }
         }
     }

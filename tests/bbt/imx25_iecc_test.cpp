@@ -48,6 +48,27 @@ TEST_F(Imx25Job, TopFourBlocksMovedTogetherAndReadBack) {
     EXPECT_TRUE(DebugHas("BB-Signature found in device: 3  block: 62  index: 2"));
 }
 
+// One closing debug line per table page handed out, showing socket index
+// 0's signature bytes.
+TEST_F(Imx25Job, OneClosingLinePerTablePage) {
+    Bad(2, {7});
+    Up();
+    ose::host::debug_clear();
+    ProgramVerify();
+    auto count = [](const std::string& what) {
+        size_t n = 0;
+        for (const auto& l : ose::host::debug_lines())
+            for (size_t at = l.find(what); at != std::string::npos; at = l.find(what, at + 1)) ++n;
+        return n;
+    };
+    const size_t mainPages = count("PageDataGet Blk:63 P:0 "), mirrorPages = count("PageDataGet Blk:62 P:0 ");
+    EXPECT_GT(mainPages, 0u);
+    EXPECT_GT(mirrorPages, 0u);
+    EXPECT_EQ(count("Added BB-TABLE in image.bin 63 0 42 62"), mainPages);
+    EXPECT_EQ(count("Added BB-TABLE in image.bin 62 0 31 74"), mirrorPages);
+    EXPECT_EQ(count("Added BB-TABLE in image.bin"), mainPages + mirrorPages);
+}
+
 TEST_F(Imx25Job, TablePartitionMustHoldTheTopFourBlocks) {
     Part(2, 56, 62, 2);
     auto e = Init();

@@ -181,6 +181,52 @@ TEST_P(Imx35Job, ExhaustedTablePartitionFailsTheSocket) {
     ProgramVerify();
 }
 
+// A table that lists the block it is read from as bad: that block is not
+// taken as bad, and only with debug messages on is the table block put
+// back into the erase and program ranges.  With debug messages off no
+// graded line reaches the event log, neither while the tables are written
+// nor while they are read.
+TEST_P(Imx35Job, TableListingItsOwnBlockFollowsTheDebugLevel) {
+    const char* const graded[] = {"Searching BB-tbl", "Hello=>Dut", "BB-Signature found", "ecc-SanityChk",
+                                  "ecc-tbl0Check", "ecc-tbl1Check", "Adding B.Blk#", "Added BB-TABLE", "BBmark found"};
+    for (uint32_t level : {1u, 0u}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        board_.reset();
+        cfg_ = sim::ProgrammerConfig();
+        setup_ = sim::JobSetup();
+        SetUp();
+        Set("Debug Messages in Eventlog", level);
+        setup_.deselected[0] = {63};
+        Bad(1, {5});
+        Up();
+        ProgramVerify();
+        if (level) {
+            for (const char* g : {"Searching BB-tbl", "ecc-tbl1Check", "Added BB-TABLE"}) EXPECT_TRUE(LogContains(g)) << g;
+        } else {
+            for (const char* g : graded) EXPECT_FALSE(LogContains(g)) << g;
+        }
+        MustRun([&] { alg_->PowerDown(); });
+        board_->WritePage(1, 63, 0, RefTablePage({17, 63}, false, GetParam().mecc).data());
+        Destroy();
+        // The setting also sends the debug output to the event log of the
+        // facade's host; the next job comes with a new host object.
+        LM_Phapi::ResetForNewModule();
+        Up();
+        EXPECT_EQ(Listed(1), std::vector<uint32_t>{17});
+        EXPECT_EQ(LogHas("BBmark found: s:3 b:63 i:3, Enabling Erase & Program for BBTABLE block."), level != 0);
+        EXPECT_EQ(LogHas("BB-Signature found in device: 3  block: 63  index: 3"), level != 0);
+        EXPECT_EQ(Selected(0, 63), level != 0);
+        EXPECT_TRUE(Selected(1, 63));
+        if (level) {
+            ProgramVerify();
+            EXPECT_EQ(DevPage(1, 63, 0), Table({17}, false));
+        } else {
+            for (const char* g : graded) EXPECT_FALSE(LogContains(g)) << g;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, Imx35Job, ::testing::Values(SchemeCase{0xDC, false}, SchemeCase{0xEA, true}),
                          [](const auto& i) { return i.param.mecc ? std::string("MECC") : std::string("IMX35"); });
 

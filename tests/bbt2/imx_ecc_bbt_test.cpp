@@ -205,6 +205,44 @@ TEST_F(ImxEccJob, FreshDevicesMixedWithReprogrammedOnesFail) {
     EXPECT_EQ(Reports(0x1, 0x4242, 1), 0);
 }
 
+// A table that lists the block it is read from as bad: that block is not
+// taken as bad; at debug level 1 the table block is taken out of the erase
+// and program ranges, above 1 it is put back into both.
+TEST_F(ImxEccJob, TableListingItsOwnBlockFollowsTheDebugLevel) {
+    for (uint32_t level : {1u, 2u}) {
+        SCOPED_TRACE(level);
+        TearDown();
+        board_.reset();
+        cfg_ = sim::ProgrammerConfig();
+        setup_ = sim::JobSetup();
+        SetUp();
+        Set("Debug Messages in Eventlog", level);
+        setup_.deselected[0] = {63};
+        Up();
+        ASSERT_TRUE(Selected(1, 63));
+        MustRun([&] { alg_->PowerDown(); });
+        board_->WritePage(1, 63, 0, Table({17, 63}).data());
+        Destroy();
+        // The setting also sends the debug output to the event log of the
+        // facade's host; the next job comes with a new host object.
+        LM_Phapi::ResetForNewModule();
+        Up();
+        EXPECT_EQ(Listed(1), std::vector<uint32_t>{17});
+        EXPECT_EQ(LogHas("BB-Signature found in device: 3  block: 63  index: 3"), level > 1);
+        if (level == 1) {
+            EXPECT_TRUE(LogHas("BBmark found: s:3 b:63 i:3, Disabling Erase & Program for BBTABLE block."));
+            EXPECT_FALSE(LogContains("Enabling Erase & Program"));
+            EXPECT_FALSE(Selected(0, 63));
+            EXPECT_FALSE(Selected(1, 63));
+        } else {
+            EXPECT_TRUE(LogHas("BBmark found: s:3 b:63 i:3, Enabling Erase & Program for BBTABLE block."));
+            EXPECT_FALSE(LogContains("Disabling Erase & Program"));
+            EXPECT_TRUE(Selected(0, 63));
+            EXPECT_TRUE(Selected(1, 63));
+        }
+    }
+}
+
 struct Refusal {
     const char* what;
     uint32_t p1s, p1e, p2s, p2e;

@@ -164,6 +164,32 @@ TEST_F(LinBbtJob, BadSettingsRefused) {
     }
 }
 
+// Each host allocation of Initialize that fails ends the job with its own
+// line and text, and leaves no host memory behind.
+TEST_F(LinBbtJob, FailedAllocationsStopTheJob) {
+    bool maps = false, pages = false, done = false;
+    for (int n = 1; n <= 80 && !done; ++n) {
+        SCOPED_TRACE(n);
+        if (alg_) Destroy();
+        SetUp();
+        setup_.failMemAllocAt = n;
+        auto e = Init();
+        if (!e) {
+            done = true;
+            break;
+        }
+        if (e->file.find("BBMgr_NFC_GMPF_LinBBT") == std::string::npos) continue;
+        EXPECT_EQ(e->code, 553u);
+        EXPECT_TRUE(e->line == 338 || e->line == 341) << e->line;
+        EXPECT_EQ(e->text, "No Enough memory allocated\n");
+        maps = maps || e->line == 338;
+        pages = pages || e->line == 341;
+    }
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(maps);
+    EXPECT_TRUE(pages);
+}
+
 TEST_F(LinBbtJob, OutOfRangeRequestsStopTheJob) {
     Up();
     uint32_t phys[4];

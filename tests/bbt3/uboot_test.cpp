@@ -217,6 +217,19 @@ TEST_F(UbootJob, NoSocketLeftEndsThePowerUp) {
     EXPECT_EQ(host_->failReports().size(), 4u);
 }
 
+// The destructor names its own class in the debug output before its base
+// does.
+TEST_F(UbootJob, DestructorNamesItsClassFirst) {
+    Up();
+    Destroy();
+    const auto lines = ose::host::debug_lines();
+    const auto own = std::find(lines.begin(), lines.end(), "BBMgr_MPF_Uboot: dtor");
+    const auto base = std::find(lines.begin(), lines.end(), "BBMgr_GenericMPF: dtor");
+    ASSERT_NE(own, lines.end());
+    ASSERT_NE(base, lines.end());
+    EXPECT_LT(own, base);
+}
+
 TEST_F(UbootJob, BadInputsRefused) {
     struct Case {
         const char* name;

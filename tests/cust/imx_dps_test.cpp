@@ -74,6 +74,73 @@ TEST(Imx51BchEcc, KnownAnswers) {
     EXPECT_NE(Hex(c.data(), 14), "FF FF FF FF FF FF FF FF FF FF FF FF FF FF");
 }
 
+// The chunk code straight from its definition: complemented little-endian
+// words, each from bit 15 down, divided bit by bit by the generator given
+// as a hexadecimal polynomial; the complemented remainder highest degree
+// first, the trailing ones, then 16-bit words stored low byte first.
+std::vector<uint8_t> RefImx51Bch(const uint8_t* d, size_t n, const char* genHex, unsigned deg, size_t codeBytes) {
+    std::vector<int> g(deg + 1, 0);
+    const std::string hex(genHex);
+    for (size_t i = 0; i < hex.size(); ++i) {
+        const int v = std::stoi(hex.substr(hex.size() - 1 - i, 1), nullptr, 16);
+        for (int b = 0; b < 4; ++b)
+            if ((v >> b) & 1) {
+                EXPECT_LE(4 * i + b, deg);
+                if (4 * i + b <= deg) g[4 * i + b] = 1;
+            }
+    }
+    EXPECT_EQ(g[deg], 1);
+    std::vector<int> r(deg, 0);  // r[k] = coefficient of x^k
+    for (size_t i = 0; i < n / 2; ++i) {
+        const unsigned w = (d[2 * i] | d[2 * i + 1] << 8) ^ 0xFFFFu;
+        for (int b = 15; b >= 0; --b) {
+            const int fb = int((w >> b) & 1) ^ r[deg - 1];
+            for (unsigned k = deg - 1; k > 0; --k) r[k] = r[k - 1] ^ (fb & g[k]);
+            r[0] = fb & g[0];
+        }
+    }
+    std::vector<int> bits;
+    for (unsigned k = deg; k-- > 0;) bits.push_back(!r[k]);
+    while (bits.size() < 8 * codeBytes) bits.push_back(1);
+    auto byteAt = [&](size_t first) {
+        unsigned v = 0;
+        for (size_t m = 0; m < 8; ++m) v = v << 1 | unsigned(bits[first + m]);
+        return uint8_t(v);
+    };
+    std::vector<uint8_t> out(codeBytes);
+    for (size_t k = 0; k < codeBytes; k += 2) {
+        out[k] = byteAt(8 * k + 8);
+        out[k + 1] = byteAt(8 * k);
+    }
+    return out;
+}
+
+TEST(Imx51BchEcc, MatchesTheDefinitionOnRandomChunks) {
+    const char* g8 = "115F914E07B0C138741C5C4FB23";
+    const char* g4 = "14523043AB86AB";
+    // The reference reproduces the hand-derived all-zero codes first.
+    std::vector<uint8_t> z(524, 0);
+    EXPECT_EQ(Hex(RefImx51Bch(z.data(), 524, g8, 104, 14).data(), 14), "34 C6 10 DA 92 29 EC 4C 8F FE A0 EC FF 1D");
+    EXPECT_EQ(Hex(RefImx51Bch(z.data(), 520, g4, 52, 8).data(), 8), "FB 9B 27 E6 89 1E FF CF");
+    // Data of no symmetry: the word order (low byte first) and the bit
+    // order within each word both enter the code.
+    uint32_t x = 0x2468ACE1u;
+    std::vector<uint8_t> d(524);
+    uint8_t c[14];
+    for (int round = 0; round < 20; ++round) {
+        for (auto& b : d) {
+            x = x * 1103515245u + 12345u;
+            b = uint8_t(x >> 23);
+        }
+        if (round == 0) std::fill(d.begin(), d.end(), 0), d[0] = 0x01;  // one bit at the start
+        if (round == 1) std::fill(d.begin(), d.end(), 0), d[1] = 0x80;  // the highest bit of word 0
+        ecc::ECC_Skip_MX51_14BYTE(d.data(), c);
+        ASSERT_EQ(Hex(c, 14), Hex(RefImx51Bch(d.data(), 524, g8, 104, 14).data(), 14)) << round;
+        ecc::ECC_Skip_iMX51_8BYTE(d.data(), c);
+        ASSERT_EQ(Hex(c, 8), Hex(RefImx51Bch(d.data(), 520, g4, 52, 8).data(), 8)) << round;
+    }
+}
+
 struct Entry {
     uint32_t k, tag, block;
 };

@@ -373,6 +373,50 @@ TEST_F(SmpJob, V21MapsTheSpecialRangeInPairs) {
     ASSERT_TRUE(Mgr()->HasSpecialBBmark());
 }
 
+// Pairs passed over for one bad block lose its good partner too: bad
+// blocks within the spare count can still leave image blocks with no block
+// inside the partition.  That socket cannot hold the partition and must
+// fail, not pass with image blocks left unprogrammed.
+TEST_F(SmpJob, V21PairsThatRunOutOfThePartitionFailTheSocket) {
+    dev_.maxBad = 8;
+    Scheme(0xD7);
+    Parts({{0, 9, 8 * 8}, {10, 19, 8}});  // partition 1: 8 image blocks, 2 spare
+    Set("SWP: Special Range Start Block", 0);
+    Set("SWP: Special Range End Block", 7);
+    Bad(1, {1, 3});  // two bad blocks, four blocks lost in pairs
+    Bad(2, {8, 9});  // the spare tail only: passes
+    ASSERT_FALSE(Up(Image(20)).has_value());
+    EXPECT_TRUE(LogHas("Not enough blocks in partition 0 on DUT3 \n"));
+    EXPECT_EQ(FailReportsOf(0x02), 1);
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_EQ(VerifyAll(), 0);
+    for (int s : {0, 2, 3}) {
+        for (uint32_t l = 0; l < 8; ++l) EXPECT_TRUE(Holds(s, l, l)) << s << " " << l;
+        EXPECT_TRUE(Holds(s, 10, 10)) << s;
+    }
+    for (uint32_t b = 0; b < 20; ++b)
+        if (b != 1 && b != 3) EXPECT_TRUE(Erased(1, b)) << "failed socket, block " << b;
+}
+
+// A special range that reaches past its partition is not paired there: the
+// partition skips one block at a time.
+TEST_F(SmpJob, V21RangeNotWhollyInsideAPartitionIsNotPaired) {
+    dev_.maxBad = 8;
+    Scheme(0xD7);
+    Parts({{0, 20, 16 * 8}});
+    Set("SWP: Special Range Start Block", 14);
+    Set("SWP: Special Range End Block", 21);
+    Bad(1, {15});
+    ASSERT_FALSE(Up(Image(21)).has_value());
+    EXPECT_EQ(ProgramAll(), 0);
+    EXPECT_EQ(VerifyAll(), 0);
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_TRUE(Holds(1, 14, 14));
+    EXPECT_TRUE(Holds(1, 16, 15));
+    for (int s : {0, 2, 3}) EXPECT_TRUE(Holds(s, 15, 15)) << s;
+}
+
 TEST_F(SmpJob, V21SpecialRangeNeedsAnEvenNumberOfBlocks) {
     Scheme(0xD7);
     Set("SWP: Special Range Start Block", 4);

@@ -74,6 +74,28 @@ TEST_F(VariantJob, BootRomUpwardReserveFromTheRbaStart) {
     EXPECT_EQ(Sub(t, 2048 + 32, 30), Reversed(t.data()));
 }
 
+TEST_F(VariantJob, BootRomDownwardReserveEndsAboveTheRbaStart) {
+    // S = 20, R = 4: E = 24, replacements from 23 downwards; the deselected
+    // blocks are still the device's top four.
+    Scheme(0xE1);
+    Set("RBA area: Number of blocks", 4);
+    Set("RBA area: Start block", 20);
+    Bad(1, {5});
+    Bad(2, {3, 22});
+    Up(20);
+    ProgramVerify();
+    EXPECT_TRUE(Holds(1, 23, 5));
+    // 3 -> 23; 22 (at or above E - R = 20) is stepped over and gets FF FF.
+    EXPECT_TRUE(Holds(2, 23, 3));
+    EXPECT_EQ(Sub(Layout(1, 0, 63), 0, 8), (Bytes{0x4E, 0x52, 1, 0, 5, 0, 23, 0}));
+    EXPECT_EQ(Sub(Layout(2, 0, 63), 0, 12), (Bytes{0x4E, 0x52, 2, 0, 3, 0, 23, 0, 22, 0, 0xFF, 0xFF}));
+    EXPECT_TRUE(AllFF(Layout(0, 0, 63), 4, 4 + 4 * 4));
+    for (uint32_t b = 0; b < 32; ++b) EXPECT_EQ(host_->SectorSelGet(1, b), b < 28) << b;
+    const Bytes t = Layout(2, 0, 63);
+    EXPECT_EQ(Sub(t, 2048 + 32, 30), Reversed(t.data()));
+    EXPECT_EQ(Sub(t, 2048 + 62, 2), Sub(ImageLayout(0, 63), 2048 + 62, 2));
+}
+
 TEST_F(VariantJob, BootRomUpwardStartTooHighIsRefused) {
     Scheme(0xE1);
     Set("RBA area: Number of blocks", 4);
