@@ -366,15 +366,22 @@ void BBMgr_ADI_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
     if (k >= kPcbBlocks) ErrorThrow(40, __LINE__, kFile, nullptr);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %u\n", k);
 
-    auto blank = [&]() {
-        mode = DATA_MODE_SHARED;
+    // Blank pages of PCBs 0 and 1 (and the ends of the 16-bit small-page
+    // records) are answered as one shared page; every other blank PCB page
+    // per socket, so that it is programmed like the record pages beside it.
+    auto blank = [&](DATA_MODE_E m) {
+        mode = m;
         for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_blank;
     };
     // Only PCB 2 (unlocked header and map) and PCB 4 (locked header,
     // partition table, locked map) carry records.
     const bool upper = k == 2;
+    if (k < 2) {
+        blank(DATA_MODE_SHARED);
+        return;
+    }
     if (k != 2 && k != 4) {
-        blank();
+        blank(DATA_MODE_PER_SOCKET);
         return;
     }
     if (m_page_size == 512 && m_bus_width == 8) {
@@ -382,7 +389,7 @@ void BBMgr_ADI_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
         if (page < 2) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
         else if (page < 4) {
             if (upper) {
-                blank();
+                blank(DATA_MODE_PER_SOCKET);
                 return;
             }
             kind = kPcbPartTable;
@@ -397,14 +404,14 @@ void BBMgr_ADI_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
         if (page == 0) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
         else if (page == 1) {
             if (upper) {
-                blank();
+                blank(DATA_MODE_PER_SOCKET);
                 return;
             }
             kind = kPcbPartTable;
         } else if (page < 4)
             kind = upper ? kPcbUnlockedMap : kPcbLockedMap;
         else {
-            blank();
+            blank(DATA_MODE_SHARED);
             return;
         }
         mode = DATA_MODE_PER_SOCKET;
@@ -417,7 +424,7 @@ void BBMgr_ADI_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
     }
     if (m_page_size == 1024 || m_page_size == 2048) {
         if (page >= 2) {
-            blank();
+            blank(DATA_MODE_PER_SOCKET);
             return;
         }
         const u8 kind = page == 0 ? (upper ? kPcbUnlockedHeader : kPcbLockedHeader)

@@ -29,7 +29,7 @@ BBMgr_GBBM2::BBMgr_GBBM2(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u
       m_unlocked_name(RbaLayout::kUnlockedStartName) {}
 
 BBMgr_GBBM2::~BBMgr_GBBM2() {
-    dbgprintf("BBMgr_GBBM2: dtor\n");
+    if (m_model_dtor_text) dbgprintf("BBMgr_GBBM2: dtor\n");
     FreeBuffers();
 }
 
@@ -108,6 +108,7 @@ void BBMgr_GBBM2::Initialize() {
     m_UnlockedAreaStartBlk = unlocked;
     std::snprintf(msg, sizeof msg, "m_UnlockedAreaStartBlk=%u", m_UnlockedAreaStartBlk);
     api->EvtLogPost(msg);
+    if (m_after_layout_settings) m_after_layout_settings(*this);
 
     if (const char* err = Layout().Check()) ErrorThrow(553, __LINE__, kFile, err);
     ImageCount = Layout().ImageCount();
@@ -296,9 +297,11 @@ void BBMgr_GBBM2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
             std::memcpy(out + kGroupsAt, recSpare, kGroup);
             std::memcpy(out + kGroupsAt + kGroup, recSpare, kGroup);
             if (page == 1) {
-                // The second half of a map page repeats the map's head in an
-                // otherwise blank sector pair.
+                // Sectors 2 and 3 are each a blank sector that starts with
+                // the map's head (the map's empty second sector, written
+                // twice like sectors 0 and 1).
                 std::memcpy(out + 2 * kSector, rec, PcbBlockMap::kHeadBytes);
+                std::memcpy(out + 3 * kSector, rec, PcbBlockMap::kHeadBytes);
                 std::memcpy(out + kGroupsAt + 2 * kGroup, recSpare, kGroup);
                 std::memcpy(out + kGroupsAt + 3 * kGroup, recSpare, kGroup);
             }

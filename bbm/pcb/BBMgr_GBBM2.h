@@ -58,6 +58,13 @@ protected:
     void SmallPageSpareOnEveryWidth() { m_small_spare_every_width = true; }
     // Variants that do not take the "OS: ..." settings.
     void WithoutOsSettings() { m_read_os_settings = false; }
+    // Variants whose destructor names only their own class: the model's
+    // destructor then leaves its own text out.
+    void OwnDestructorText() { m_model_dtor_text = false; }
+    // Settings a variant reads right after the layout settings are logged
+    // and before the layout is checked (called by Initialize when set).
+    typedef void (*SettingsHook)(BBMgr_GBBM2& self);
+    void AfterLayoutSettings(SettingsHook hook) { m_after_layout_settings = hook; }
 
 private:
     void FreeBuffers();
@@ -77,4 +84,6 @@ private:
     const char* m_unlocked_name;
     bool m_small_spare_every_width = false;
     bool m_read_os_settings = true;
+    bool m_model_dtor_text = true;
+    SettingsHook m_after_layout_settings = nullptr;
 };

@@ -294,15 +294,22 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
     if (k >= kPcbBlocks) ErrorThrow(40, __LINE__, kFile, nullptr);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %u\n", k);
 
-    auto blank = [&]() {
-        mode = DATA_MODE_SHARED;
+    // Blank pages of PCBs 0 and 1 (and the ends of the 16-bit small-page
+    // records) are answered as one shared page; every other blank PCB page
+    // per socket, so that it is programmed like the record pages beside it.
+    auto blank = [&](DATA_MODE_E m) {
+        mode = m;
         for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_blank;
     };
     // Only PCB 2 (unlocked header and map) and PCB 4 (locked header,
     // partition table, locked map) carry records.
     const bool upper = k == 2;
+    if (k < 2) {
+        blank(DATA_MODE_SHARED);
+        return;
+    }
     if (k != 2 && k != 4) {
-        blank();
+        blank(DATA_MODE_PER_SOCKET);
         return;
     }
     if (m_page_size == 512 && m_bus_width == 8) {
@@ -310,7 +317,7 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
         if (page < 2) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
         else if (page < 4) {
             if (upper) {
-                blank();
+                blank(DATA_MODE_PER_SOCKET);
                 return;
             }
             kind = kPcbPartTable;
@@ -325,14 +332,14 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
         if (page == 0) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
         else if (page == 1) {
             if (upper) {
-                blank();
+                blank(DATA_MODE_PER_SOCKET);
                 return;
             }
             kind = kPcbPartTable;
         } else if (page < 4)
             kind = upper ? kPcbUnlockedMap : kPcbLockedMap;
         else {
-            blank();
+            blank(DATA_MODE_SHARED);
             return;
         }
         mode = DATA_MODE_PER_SOCKET;
@@ -345,7 +352,7 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
     }
     if (m_page_size == 1024 || m_page_size == 2048) {
         if (page >= 2) {
-            blank();
+            blank(DATA_MODE_PER_SOCKET);
             return;
         }
         const u8 kind = page == 0 ? (upper ? kPcbUnlockedHeader : kPcbLockedHeader)
@@ -369,6 +376,7 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
                 std::memcpy(out + kGroupsAt + 3 * kGroup, partSpare, kGroup);
             } else if (page == 1) {
                 std::memcpy(out + 2 * kSector, rec, PcbBlockMap::kHeadBytes);
+                std::memcpy(out + 3 * kSector, rec, PcbBlockMap::kHeadBytes);
                 std::memcpy(out + kGroupsAt + 2 * kGroup, recSpare, kGroup);
                 std::memcpy(out + kGroupsAt + 3 * kGroup, recSpare, kGroup);
             }

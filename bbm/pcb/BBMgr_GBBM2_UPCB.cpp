@@ -26,6 +26,8 @@ BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(u32 dev_blocks, u32 user_blocks, u32 pages_pe
                   bb_mark_offset) {
     // 512-word pages carry the small-page spare bytes whatever the bus.
     SmallPageSpareOnEveryWidth();
+    AfterLayoutSettings(&BBMgr_GBBM2_UPCB::ReadLocation);
+    OwnDestructorText();
 }
 
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() {
@@ -35,29 +37,34 @@ BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() {
 
 BadBlockMgr* BBMgr_GBBM2_UPCB::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_GBBM2_UPCB>(p, 0); }
 
-void BBMgr_GBBM2_UPCB::Initialize() {
-    // The model reads the layout, allocates the record buffers, runs the
-    // layout checks and ends its log with "m_UnlockedAreaStartBlk=..."; the
-    // location line follows it.  Its selection loop is empty here, since the
-    // PCB blocks are part of the read range.
-    BBMgr_GBBM2::Initialize();
-    FlashProgAPI* api = Host();
+void BBMgr_GBBM2_UPCB::ReadLocation(BBMgr_GBBM2& self) {
+    BBMgr_GBBM2_UPCB& me = static_cast<BBMgr_GBBM2_UPCB&>(self);
+    FlashProgAPI* api = me.Host();
     u32 loc = 0;
-    SFValueGetPrivate(kLpcbLocationName, &loc, __LINE__, kFile);
+    me.SFValueGetPrivate(kLpcbLocationName, &loc, __LINE__, kFile);
     char msg[96];
     switch (loc) {
-    case 0: api->EvtLogPost("m_LPCB_Location=0, Next block after UPCB#2"); m_LPCB_Location = 0; break;
-    case 1: api->EvtLogPost("m_LPCB_Location=1, Last block of device image"); m_LPCB_Location = 1; break;
+    case 0: api->EvtLogPost("m_LPCB_Location=0, Next block after UPCB#2"); me.m_LPCB_Location = 0; break;
+    case 1: api->EvtLogPost("m_LPCB_Location=1, Last block of device image"); me.m_LPCB_Location = 1; break;
     case 2:
         api->EvtLogPost("m_LPCB_Location=2, Last block of device image (DLL handle)");
-        m_LPCB_Location = 0;
+        me.m_LPCB_Location = 0;
         break;
     default:
         std::snprintf(msg, sizeof msg, "Error: m_LPCB_Location = %u is larger than 2", loc);
         api->EvtLogPost(msg);
-        m_LPCB_Location = 0;
+        me.m_LPCB_Location = 0;
         break;
     }
+}
+
+void BBMgr_GBBM2_UPCB::Initialize() {
+    // The model reads the layout, allocates the record buffers, reads the
+    // location (ReadLocation, right after its "m_UnlockedAreaStartBlk=..."
+    // line and before the layout checks, so a missing location is reported
+    // before a bad layout) and runs the layout checks.  Its selection loop
+    // is empty here, since the PCB blocks are part of the read range.
+    BBMgr_GBBM2::Initialize();
     // The small-page spare bytes need 16 spare bytes on either bus.
     if (m_page_size == 512 && m_spare_sz_bytes < 16) ErrorThrow(552, __LINE__, kFile, "Not defined spare area.");
     delete[] m_extra;
@@ -160,6 +167,7 @@ void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** 
         }
         if (page == 1) {
             std::memcpy(out + 2 * kSector, rec, PcbBlockMap::kHeadBytes);
+            std::memcpy(out + 3 * kSector, rec, PcbBlockMap::kHeadBytes);
             std::memcpy(out + kGroupsAt + 2 * kGroup, recSpare, kGroup);
             std::memcpy(out + kGroupsAt + 3 * kGroup, recSpare, kGroup);
         }

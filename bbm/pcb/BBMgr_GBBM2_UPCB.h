@@ -35,6 +35,10 @@ public:
     u32 LpcbLocation() const { return m_LPCB_Location; }
 
 private:
+    // Reads and logs "LPCB location in image file"; the model calls it
+    // between its layout log lines and its layout checks.
+    static void ReadLocation(BBMgr_GBBM2& self);
+
     u32 m_LPCB_Location = 0;
     u8* m_extra = nullptr;  // one image page fetched from the host
 };

@@ -40,6 +40,7 @@ BBMgr_Samsung_GBBM2_XSR::BBMgr_Samsung_GBBM2_XSR(u32 dev_blocks, u32 user_blocks
                   bb_mark_offset) {
     dbgprintf("BBMgr_Samsung_GBBM2_XSR::ctor\n");
     WithoutOsSettings();
+    OwnDestructorText();
 }
 
 BBMgr_Samsung_GBBM2_XSR::~BBMgr_Samsung_GBBM2_XSR() { dbgprintf("BBMgr_Samsung_GBBM2_XSR: dtor\n"); }
@@ -140,8 +141,10 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     if (k >= kPcbBlocks) ErrorThrow(40, __LINE__, kFile, nullptr);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %d\n", int(k));
 
-    auto blank = [&]() {
-        mode = DATA_MODE_SHARED;
+    // Blank PCB pages are answered per socket (programmed like the record
+    // pages beside them), except the ends of the 16-bit small-page records.
+    auto blank = [&](DATA_MODE_E m) {
+        mode = m;
         for (u32 s = 0; s < kMaxSockets; ++s) data[s] = BlankBuf();
     };
     auto own = [&](u8 kind) {
@@ -165,7 +168,7 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
                  : page == 1 ? kPcbPartTable
                  : (page == 2 || page == 3) ? kPcbLockedMap : -1;
         if (kind < 0) {
-            blank();
+            blank(k != 1 && page >= 4 ? DATA_MODE_SHARED : DATA_MODE_PER_SOCKET);
             return;
         }
         mode = DATA_MODE_PER_SOCKET;
@@ -181,7 +184,7 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     if (m_page_size == 1024) {
         if (k == 1 || page >= 2) {
             // A blank sector's code is FF FF FF: nothing to add.
-            blank();
+            blank(DATA_MODE_PER_SOCKET);
             return;
         }
         const u8 kind = page == 0 ? (k == 0 ? kPcbUnlockedHeader : kPcbLockedHeader)
@@ -197,9 +200,14 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
             std::memcpy(out + kGroupsAt, recSpare, kGroup);
             std::memcpy(out + kGroupsAt + kGroup, recSpare, kGroup);
             if (page == 0 && k == 0) {
+                // Sectors 2 and 3 are each the tagged blank sector, and
+                // groups 2 and 3 each the blank group with FE at byte 4,
+                // the pair written twice like sectors 0 and 1.
                 static const u8 kTag[4] = {0x01, 0xF8, 0x00, 0x00};
-                std::memcpy(out + 2 * kSector + 4, kTag, 4);
-                out[kGroupsAt + 2 * kGroup + 4] = 0xFE;
+                for (u32 c = 2; c < 4; ++c) {
+                    std::memcpy(out + c * kSector + 4, kTag, 4);
+                    out[kGroupsAt + c * kGroup + 4] = 0xFE;
+                }
             } else if (page == 0) {
                 const u8* part = PcbBuf(kPcbPartTable, s);
                 const u8* partSpare = part + m_mainarea_sz_bytes;
@@ -209,6 +217,7 @@ void BBMgr_Samsung_GBBM2_XSR::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
                 std::memcpy(out + kGroupsAt + 3 * kGroup, partSpare, kGroup);
             } else {
                 std::memcpy(out + 2 * kSector, rec, PcbBlockMap::kHeadBytes);
+                std::memcpy(out + 3 * kSector, rec, PcbBlockMap::kHeadBytes);
                 std::memcpy(out + kGroupsAt + 2 * kGroup, recSpare, kGroup);
                 std::memcpy(out + kGroupsAt + 3 * kGroup, recSpare, kGroup);
             }

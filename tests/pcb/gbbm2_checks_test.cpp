@@ -106,6 +106,43 @@ TEST_F(Gbbm2Checks, TooManyBadBlocksFailOnlyThatSocket) {
     EXPECT_TRUE(Holds(0, 26, 5));
 }
 
+TEST_F(Gbbm2Checks, A128thMapEntryFailsTheSocketAnd127AreWritten) {
+    // 256 blocks of 4 pages: UBA 1, unlocked from 6, RBA 120..255 (136
+    // blocks, so the allowance of 133 lets 128 bad blocks through the
+    // replacement count).  ImageCount = 256 - 1 - 136 = 119.
+    dev_.blocks = 256;
+    dev_.pagesPerBlock = 4;
+    Layout(1, 6, 120, 136);
+    std::vector<uint32_t> bad;
+    for (uint32_t b = 2; b < 120; ++b) bad.push_back(b);  // 118 image blocks
+    std::vector<uint32_t> bad0 = bad, bad1 = bad;
+    for (uint32_t b = 121; b < 131; ++b) bad0.push_back(b);  // 128 in all
+    for (uint32_t b = 121; b < 130; ++b) bad1.push_back(b);  // 127 in all
+    Bad(0, bad0);
+    Bad(1, bad1);
+    Up(122);
+    EXPECT_TRUE(LogHas(*host_, "Map table is too small for 128 blocks on DUT1 \n"));
+    EXPECT_TRUE(Reported(*host_, 0x1));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    ProgramVerify();
+
+    // Socket 1: top PCB 255; the locked blocks 2..5 take 254..251; the RBA
+    // PCBs are 120 and 130 (121..129 bad); the unlocked blocks 6..119 take
+    // 131..244.  Bad RBA blocks keep their number and are in no map.
+    BBMgr_GBBM2* g = static_cast<BBMgr_GBBM2*>(alg_->Scheme());
+    EXPECT_EQ(g->PcbBlock(0, 1), 120u);
+    EXPECT_EQ(g->PcbBlock(1, 1), 130u);
+    EXPECT_EQ(g->PcbBlock(2, 1), 255u);
+    std::vector<std::pair<uint32_t, uint32_t>> locked, unlocked;
+    for (uint32_t b = 2; b < 6; ++b) locked.push_back({b, 254 - (b - 2) - 120});
+    for (uint32_t b = 6; b < 120; ++b) unlocked.push_back({b, 131 + (b - 6) - 120});
+    EXPECT_EQ(Sub(Page(1, 120, 0), 0, 512), Stored(Padded(Header("ULOCKPCH", 130), 512), Swapped()));
+    EXPECT_EQ(Sub(Page(1, 120, 1), 0, 512), Stored(Padded(Map(unlocked), 512), Swapped()));
+    EXPECT_EQ(Sub(Page(1, 255, 1), 0, 512), Stored(Padded(Map(locked), 512), Swapped()));
+    EXPECT_TRUE(Holds(1, 244, 118));
+    EXPECT_TRUE(Holds(1, 251, 4));
+}
+
 TEST_F(Gbbm2Checks, LogicalBlocksBeyondThePcbsAreRefused) {
     Up(26);
     BadBlockMgr* s = alg_->Scheme();

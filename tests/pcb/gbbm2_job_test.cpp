@@ -44,12 +44,13 @@ TEST_P(Gbbm2Job, NoBadBlocksPcbBlocksAtTheRbaEdgesAndEmptyMaps) {
         EXPECT_EQ(Group(p0, 0), Marker());
         EXPECT_EQ(Group(p0, 1), Marker());
         EXPECT_TRUE(AllFF(p0, 2080, 2112));
-        // Page 1: the empty unlocked-area map twice, then its head again.
+        // Page 1: the empty unlocked-area map twice, then the blank sector
+        // that starts with the map's head, twice as well.
         Bytes p1 = Page(s, 24, 1);
         EXPECT_EQ(Sector(p1, 0), Rec(Map({})));
         EXPECT_EQ(Sector(p1, 1), Rec(Map({})));
         EXPECT_EQ(Sector(p1, 2), Rec(Map({})));
-        EXPECT_TRUE(AllFF(p1, 1536, 2048));
+        EXPECT_EQ(Sector(p1, 3), Rec(Map({})));
         for (int g = 0; g < 4; ++g) EXPECT_EQ(Group(p1, g), Marker()) << g;
         for (uint32_t p = 2; p < 64; ++p) EXPECT_TRUE(board_->PageErased(s, 24, p) || AllFF(Page(s, 24, p), 0, 2112));
         // PCB 1 (block 25) is blank.
@@ -89,7 +90,12 @@ TEST_P(Gbbm2Job, BadBlocksAreReplacedFromBothEndsOfTheRba) {
     for (uint32_t l : {0u, 1u, 3u, 8u, 10u, 22u}) EXPECT_TRUE(Holds(1, l + 1, l)) << l;
     Bytes u = Page(1, 25, 0);
     EXPECT_EQ(Sector(u, 0), Rec(Header("ULOCKPCH", 26)));
-    EXPECT_EQ(Sector(Page(1, 25, 1), 0), Rec(Map({{10, 27 - 24}})));
+    Bytes um = Page(1, 25, 1);
+    EXPECT_EQ(Sector(um, 0), Rec(Map({{10, 27 - 24}})));
+    EXPECT_EQ(Sector(um, 1), Rec(Map({{10, 27 - 24}})));
+    // Sectors 2 and 3 each start with the head alone, whatever the map holds.
+    EXPECT_EQ(Sector(um, 2), Rec(Map({})));
+    EXPECT_EQ(Sector(um, 3), Rec(Map({})));
     Bytes l = Page(1, 30, 0);
     EXPECT_EQ(Sector(l, 0), Rec(Header("LOCKPCHD", 30)));
     EXPECT_EQ(Sector(Page(1, 30, 1), 0), Rec(Map({{3, 29 - 24}})));

@@ -88,8 +88,9 @@ TEST_F(PiaJob, SixPcbBlocksTableAndMapsOnEverySocket) {
         EXPECT_TRUE(AllFF(u, 2080, 2112));
         Bytes um = Page(x.socket, x.upcb, 1);
         EXPECT_EQ(Sector(um, 0), Padded(x.ubmp, 512));
-        EXPECT_EQ(Sub(um, 1024, 4), (Bytes{0xFE, 0xFC, 0x01, 0x00}));
-        EXPECT_TRUE(AllFF(um, 1028, 2048));
+        // Sectors 2 and 3: each a blank sector that starts with the head.
+        EXPECT_EQ(Sector(um, 2), Padded({0xFE, 0xFC, 0x01, 0x00}, 512));
+        EXPECT_EQ(Sector(um, 3), Padded({0xFE, 0xFC, 0x01, 0x00}, 512));
         EXPECT_EQ(Group(um, 3), GroupOf(Padded(x.ubmp, 512)));
 
         Bytes l = Page(x.socket, x.lpcb, 0);
@@ -130,6 +131,26 @@ TEST_F(PiaJob, NoPartitionSettingsGiveOneEntryAndAStartOfZeroIsNotCounted) {
     MustRun([&] { alg_->Initialize(); });
     EXPECT_TRUE(LogHas(*host_, "Partition info number is 3 \n"));
     EXPECT_EQ(static_cast<BBMgr_GBBM2_PIA_RFS121*>(alg_->Scheme())->PartitionCount(), 3u);
+}
+
+TEST_F(PiaJob, BlankPagesOfTheRecordPcbsAreProgrammedWhenFreePagesAreSkipped) {
+    // With "Skip Free Pages" the algorithm leaves out blank pages answered
+    // as one shared page.  Only PCBs 0 and 1 are answered that way; every
+    // page of PCBs 2 to 5 is answered per socket and programmed, blank
+    // pages included.
+    Set("Skip Free Pages", 1);
+    Up(kFileBlocks);
+    int r = -1;
+    MustRun([&] { r = Window(true, 0, kImageCount, 4); });
+    ASSERT_EQ(r, 0);
+    uint64_t before[4];
+    for (int s = 0; s < 4; ++s) before[s] = board_->Counters(s).programs;
+    MustRun([&] { r = Window(true, kImageCount, 6, 6); });
+    ASSERT_EQ(r, 0);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board_->Counters(s).programs - before[s], 4u * 64u) << s;
+    MustRun([&] { r = Window(false, 0, kFileBlocks, 4); });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(board_->TotalViolations(), 0u);
 }
 
 TEST_F(PiaJob, AllThirtyOnePartitionsKeepTheTableAtItsThirtyOneEntries) {

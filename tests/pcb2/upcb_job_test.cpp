@@ -57,8 +57,9 @@ protected:
         const Bytes p = Page(s, phys, 1);
         EXPECT_EQ(Sector(p, 0), Rec(map));
         EXPECT_EQ(Sector(p, 1), Rec(map));
-        EXPECT_EQ(Sub(p, 1024, 4), Stored({0xFE, 0xFC, 0x01, 0x00}, Swapped()));
-        EXPECT_TRUE(AllFF(p, 1028, 2048));
+        // Sectors 2 and 3: each a blank sector that starts with the head.
+        EXPECT_EQ(Sector(p, 2), Rec(Map({})));
+        EXPECT_EQ(Sector(p, 3), Rec(Map({})));
         for (int g = 0; g < 4; ++g) EXPECT_EQ(Group(p, g), Marker()) << g;
         for (uint32_t pg = 2; pg < dev_.pagesPerBlock; ++pg) EXPECT_TRUE(AllFF(Page(s, phys, pg), 0, PageBytes()));
     }
@@ -187,6 +188,46 @@ TEST_F(UpcbJob, MissingLocationSettingStopsTheJob) {
     auto e = MustFail([&] { alg_->Initialize(); });
     EXPECT_EQ(e.code, 553u);
     EXPECT_EQ(e.text, "Missing parameter: LPCB location in image file");
+}
+
+TEST_F(UpcbJob, LocationIsReadAndLoggedBeforeTheLayoutIsChecked) {
+    // An unlocked start below the UBA start fails the layout; the location
+    // line is already in the log by then.
+    Set("Unlocked area: Start block", 0);
+    Set("LPCB location in image file", 1);
+    Start(kFileBlocks);
+    auto e = MustFail([&] { alg_->Initialize(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, "Start of second partition is below UBA start");
+    const auto& log = host_->eventLog();
+    auto unlockedLine = std::find(log.begin(), log.end(), "m_UnlockedAreaStartBlk=0");
+    auto locationLine = std::find(log.begin(), log.end(), "m_LPCB_Location=1, Last block of device image");
+    ASSERT_NE(unlockedLine, log.end());
+    ASSERT_NE(locationLine, log.end());
+    EXPECT_LT(unlockedLine - log.begin(), locationLine - log.begin());
+
+    // With the location missing too, the missing setting is what stops it.
+    TearDown();
+    SetUp();
+    Set("Unlocked area: Start block", 0);
+    setup_.values.erase("LPCB location in image file");
+    Start(kFileBlocks);
+    e = MustFail([&] { alg_->Initialize(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, "Missing parameter: LPCB location in image file");
+}
+
+TEST_F(UpcbJob, DestructorNamesOnlyItsOwnClass) {
+    Up(kFileBlocks);
+    ose::host::debug_clear();
+    Destroy();
+    bool own = false, model = false;
+    for (const auto& line : ose::host::debug_lines()) {
+        own |= line.find("BBMgr_GBBM2_UPCB: dtor") != std::string::npos;
+        model |= line.find("BBMgr_GBBM2: dtor") != std::string::npos;
+    }
+    EXPECT_TRUE(own);
+    EXPECT_FALSE(model);
 }
 
 TEST_F(UpcbJob, EightBitDeviceWith2048WordPagesGetsItsPcbPages) {

@@ -80,7 +80,7 @@ TEST_F(XsrJob, LargePagesCarryPartiTableAndSectorCodes) {
     for (int s : {0, 1}) {
         SCOPED_TRACE(s);
         const uint32_t top = 31, u0 = 24, u1 = 25;
-        // Unlocked PCB page 0: the header twice, the tagged sector, blank.
+        // Unlocked PCB page 0: the header twice, the tagged sector twice.
         Bytes p = Page(s, u0, 0);
         const Bytes hdr = Padded(Header("ULOCKPCH", u1), 512);
         Bytes tagged(512, 0xFF);
@@ -88,11 +88,11 @@ TEST_F(XsrJob, LargePagesCarryPartiTableAndSectorCodes) {
         EXPECT_EQ(Sector(p, 0), hdr);
         EXPECT_EQ(Sector(p, 1), hdr);
         EXPECT_EQ(Sector(p, 2), tagged);
-        EXPECT_TRUE(AllFF(p, 1536, 2048));
+        EXPECT_EQ(Sector(p, 3), tagged);
         EXPECT_EQ(Group(p, 0), GroupWith(kMarker, hdr));
         EXPECT_EQ(Group(p, 1), GroupWith(kMarker, hdr));
         EXPECT_EQ(Group(p, 2), GroupWith({0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}, tagged));
-        EXPECT_EQ(Group(p, 3), Bytes(16, 0xFF));
+        EXPECT_EQ(Group(p, 3), GroupWith({0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}, tagged));
         // Locked PCB page 0: the header, then the table twice.
         p = Page(s, top, 0);
         const Bytes lhdr = Padded(Header("LOCKPCHD", top), 512);
@@ -106,9 +106,11 @@ TEST_F(XsrJob, LargePagesCarryPartiTableAndSectorCodes) {
         p = Page(s, top, 1);
         EXPECT_EQ(Sector(p, 0), lbmp);
         EXPECT_EQ(Sector(p, 1), lbmp);
-        EXPECT_EQ(Sub(p, 1024, 4), Bytes({0xFE, 0xFC, 0x01, 0x00}));
+        EXPECT_EQ(Sector(p, 2), Padded({0xFE, 0xFC, 0x01, 0x00}, 512));
+        EXPECT_EQ(Sector(p, 3), Padded({0xFE, 0xFC, 0x01, 0x00}, 512));
         EXPECT_EQ(Group(p, 1), GroupWith(kMarker, lbmp));
         EXPECT_EQ(Group(p, 2), GroupWith(kMarker, Padded({0xFE, 0xFC, 0x01, 0x00}, 512)));
+        EXPECT_EQ(Group(p, 3), GroupWith(kMarker, Padded({0xFE, 0xFC, 0x01, 0x00}, 512)));
         EXPECT_EQ(Sector(Page(s, u0, 1), 0), Padded(s == 0 ? Map({{10, 26 - 24}}) : Map({}), 512));
         for (uint32_t pg = 0; pg < 64; ++pg) EXPECT_TRUE(AllFF(Page(s, u1, pg), 0, 2112)) << pg;
     }
@@ -199,6 +201,38 @@ TEST_F(XsrJob, OsSettingsAreNotNeededAnd2048WordPagesAreRefused) {
     auto e = MustFail([&] { Window(true, kImageCount, 3, 3); });
     EXPECT_EQ(e.code, 552u);
     EXPECT_EQ(e.text, "Under development.");
+}
+
+TEST_F(XsrJob, DestructorNamesOnlyItsOwnClass) {
+    Up(kFileBlocks);
+    ose::host::debug_clear();
+    Destroy();
+    bool own = false, model = false;
+    for (const auto& line : ose::host::debug_lines()) {
+        own |= line.find("BBMgr_Samsung_GBBM2_XSR: dtor") != std::string::npos;
+        model |= line.find("BBMgr_GBBM2: dtor") != std::string::npos;
+    }
+    EXPECT_TRUE(own);
+    EXPECT_FALSE(model);
+}
+
+TEST_F(XsrJob, BlankPcbPagesAreProgrammedWhenFreePagesAreSkipped) {
+    // With "Skip Free Pages" the algorithm leaves out blank pages answered
+    // as one shared page.  No blank page of the three PCBs is answered
+    // that way: every page of all three is programmed.
+    Set("Skip Free Pages", 1);
+    Up(kFileBlocks);
+    int r = -1;
+    MustRun([&] { r = Window(true, 0, kImageCount, 4); });
+    ASSERT_EQ(r, 0);
+    uint64_t before[4];
+    for (int s = 0; s < 4; ++s) before[s] = board_->Counters(s).programs;
+    MustRun([&] { r = Window(true, kImageCount, 3, 3); });
+    ASSERT_EQ(r, 0);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board_->Counters(s).programs - before[s], 3u * 64u) << s;
+    MustRun([&] { r = Window(false, 0, kFileBlocks, 4); });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(board_->TotalViolations(), 0u);
 }
 
 }  // namespace

@@ -300,5 +300,24 @@ TEST_F(AdiJob, LogicalBlocksBeyondThePcbsAreRefused) {
     EXPECT_EQ(phys[0], 30u);
 }
 
+TEST_F(AdiJob, BlankPcbPagesAreProgrammedWhenFreePagesAreSkipped) {
+    // With "Skip Free Pages" the algorithm leaves out blank pages answered
+    // as one shared page.  Only PCBs 0 and 1 are answered that way;
+    // every page of PCBs 2 to 5 is programmed, blank pages included.
+    Set("Skip Free Pages", 1);
+    Up(kFileBlocks);
+    int r = -1;
+    MustRun([&] { r = Window(true, 0, kImageCount, 4); });
+    ASSERT_EQ(r, 0);
+    uint64_t before[4];
+    for (int s = 0; s < 4; ++s) before[s] = board_->Counters(s).programs;
+    MustRun([&] { r = Window(true, kImageCount, 6, 6); });
+    ASSERT_EQ(r, 0);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(board_->Counters(s).programs - before[s], 4u * kPages) << s;
+    MustRun([&] { r = Window(false, 0, kFileBlocks, 4); });
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(board_->TotalViolations(), 0u);
+}
+
 }  // namespace
 }  // namespace pcbtest
