@@ -93,7 +93,11 @@ void BBMgr_EfsBase::MapBlocks() {
             store(l);
             ++p;
         }
+        // The file-system walk searches the list from its own start: the
+        // padding walk may have passed bad blocks at and after the device's
+        // file-system start while it ran out of room before it.
         p = m_dwDeviceFSStartBlock;
+        k = 0;
         for (l = m_dwImageFSStartBlock; l < last && l < m_dev_blocks; ++l) {
             skip();
             store(l);

@@ -62,3 +62,54 @@ INSTANTIATE_TEST_SUITE_P(Fpgas, PartitionTableOn4kPages, ::testing::Values("stan
 
 }  // namespace
 }  // namespace devtest
+
+namespace devtest {
+namespace {
+
+// The multi-partition schemes hand StdNand a mark table that must end
+// within the spare words of the device: on a 16-bit bus (32 spare words)
+// and on 512-byte pages (16) too, or no job could start.
+struct QmpCase {
+    uint32_t id;
+    bool zeroBased;  // partitions counted from 0, with their count and data offset
+    const char* device;
+};
+
+class QmpOnSmallSpareAreas : public DeviceJob, public ::testing::WithParamInterface<QmpCase> {};
+
+TEST_P(QmpOnSmallSpareAreas, WholeJobRuns) {
+    const QmpCase& c = GetParam();
+    std::ostringstream job;
+    job << "image_pattern = \"random\"\nimage_blocks = 8\n"
+        << "operations = [\"powerup\", \"erase\", \"program\", \"verify\", \"powerdown\"]\n"
+        << "device = \"" << c.device << "\"\nwindow_blocks = 4\n[settings]\n\"Bad block handling type\" = " << c.id
+        << "\n";
+    const int first = c.zeroBased ? 0 : 1;
+    for (int n = first; n < first + 16; ++n) {
+        const bool used = n == first;
+        job << "\"QMP Partition " << n << " Start\" = " << (used ? 0u : 0xFFFFFFFFu) << "\n"
+            << "\"QMP Partition " << n << " End\" = " << (used ? 15u : 0xFFFFFFFFu) << "\n"
+            << "\"QMP Partition " << n << " Length\" = " << (used ? 8 : 0) << "\n";
+    }
+    if (c.zeroBased) job << "\"QMP Max Partitions\" = 1\n\"QMP Data Offset\" = 0\n";
+    // A factory mark in the x16 mark word is found; the small-page table of
+    // the first scheme accepts a block when any of its mark bytes is erased,
+    // so its devices here carry none.
+    if (std::string(c.device) == "large-page-x16") job << "[[socket]]\nindex = 2\nbad_blocks = [3]\n";
+    sim::JobResult r = RunText(job.str());
+    EXPECT_TRUE(Clean(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, QmpOnSmallSpareAreas,
+                         ::testing::Values(QmpCase{0x1A, false, "large-page-x16"}, QmpCase{0x1A, false, "small-page-4"},
+                                           QmpCase{0x73, true, "large-page-x16"}, QmpCase{0x73, true, "small-page-4"},
+                                           QmpCase{0xB6, true, "large-page-x16"}, QmpCase{0xB6, true, "small-page-4"}),
+                         [](const auto& i) {
+                             std::string n = std::to_string(i.param.id) + "_" + i.param.device;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace devtest

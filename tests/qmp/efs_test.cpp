@@ -195,3 +195,48 @@ TEST_F(EfsJob, BootPaddingAndFileSystemOnTheDevice) {
 
 }  // namespace
 }  // namespace qmptest
+
+namespace qmpunit {
+namespace {
+
+TEST_F(Efs, SkipEfsPaddingThatRunsIntoABadFileSystemStartStillSkipsIt) {
+    // The padding walk ends on the bad file-system start block: the
+    // file-system walk must still pass over it.
+    Settings(900, 1000, 1000);
+    auto* m = Init<BBMgr_QualcommSkipEFS>();
+    EXPECT_FALSE(PowerUp(m, {{5, 1000}, {5, 999, 1000, 1001}, {}, {}}));
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Seq(901, 999), Map(m, 0, 900, 998));
+    EXPECT_EQ(kNoBlock, Map(m, 0, 999, 999)[0]);
+    EXPECT_EQ(Seq(1001, 1100), Map(m, 0, 1000, 1099));
+    EXPECT_EQ(Seq(901, 998), Map(m, 1, 900, 997));
+    EXPECT_EQ(Seq(1002, 1100), Map(m, 1, 1000, 1098));
+}
+
+}  // namespace
+}  // namespace qmpunit
+
+namespace qmptest {
+namespace {
+
+TEST_F(EfsJob, SkipEfsFileSystemNeverLandsOnTheBadStartBlock) {
+    Scheme(0x2B);
+    setup_.values["EFS: Boot/Code Partition Size"] = 4;
+    setup_.values["EFS: Image Start block"] = 8;
+    setup_.values["EFS: Device Start block"] = 8;
+    // Socket index 1: one bad boot block pushes the padding walk onto the
+    // bad file-system start block 8.
+    cfg_.sockets[1].faults.factoryBadBlocks = {1, 8};
+    Up(12);
+    ProgramVerify();
+    const uint32_t boot1[] = {0, 2, 3, 4};
+    for (uint32_t l = 0; l < 4; ++l) EXPECT_TRUE(Holds(1, boot1[l], l)) << l;
+    for (uint32_t l = 8; l < 12; ++l) {
+        EXPECT_TRUE(Holds(0, l, l)) << l;
+        EXPECT_TRUE(Holds(1, l + 1, l)) << l;
+    }
+    EXPECT_TRUE(host_->failReports().empty());
+}
+
+}  // namespace
+}  // namespace qmptest
