@@ -379,7 +379,8 @@ u32 BBMgr_SAMSUNG_Pocketmory::ContextBlock(u32 s, u32 k, u32 a) const {
     return vouched;
 }
 
-void BBMgr_SAMSUNG_Pocketmory::ReplaceFromReserve(u32 s, u32 start, u32 length, bool& noneLeft, bool& reported) {
+void BBMgr_SAMSUNG_Pocketmory::ReplaceFromReserve(u32 s, u32 start, u32 length, bool& noneLeft, bool& reported,
+                                                  ReserveTaken& taken) {
     const PocketMoryLayout& y = m_layout;
     u32* map = m_map[s];
     char msg[96];
@@ -394,9 +395,11 @@ void BBMgr_SAMSUNG_Pocketmory::ReplaceFromReserve(u32 s, u32 start, u32 length, 
                 if (Bad(s, phys)) {
                     const u8* list = m_vfl[s][k] + kVflList;
                     bool found = false;
+                    u32 entry = 0;
                     for (u32 i = 0; i < PocketMoryLayout::kListEntries; ++i)
                         if (Get16(list + 2 * i) == b) {
                             phys = base + y.S[kRsv] + i;
+                            entry = i;
                             found = true;
                             break;
                         }
@@ -412,6 +415,7 @@ void BBMgr_SAMSUNG_Pocketmory::ReplaceFromReserve(u32 s, u32 start, u32 length, 
                     }
                     // Nothing is written to a bad block or over another area.
                     if (!usable) phys = kNoBlock;
+                    else taken[k][entry] = true;
                 }
                 map[m_bankLogical[k] + b] = phys;
             }
@@ -469,8 +473,11 @@ void BBMgr_SAMSUNG_Pocketmory::MapSocket(u32 s, bool& noneLeft) {
         map[m_bankLogical[k] + y.S[kToc]] = m_bankPhys[k] + j;
         // The whole TOC area bad: the TOC would land on a bad block.  A TOC
         // of several blocks: the moved first block must not land on a block
-        // that holds another TOC block, or both would be written to it.
-        if (Bad(s, m_bankPhys[k] + j) || (j != y.S[kToc] && u64(j) < u64(y.S[kToc]) + y.L[kToc])) {
+        // that holds another TOC block, or both would be written to it.  An
+        // area whose end reaches into the paired area: the TOC must not
+        // move onto a block of that area for the same reason.
+        const bool shared = j != y.S[kToc] && (u64(j) < u64(y.S[kToc]) + y.L[kToc] || j >= y.S[kPaired]);
+        if (Bad(s, m_bankPhys[k] + j) || shared) {
             map[m_bankLogical[k] + y.S[kToc]] = kNoBlock;
             if (tocFailed) continue;
             tocFailed = true;
@@ -497,7 +504,8 @@ void BBMgr_SAMSUNG_Pocketmory::MapSocket(u32 s, bool& noneLeft) {
     }
 
     bool reported = false;
-    ReplaceFromReserve(s, y.S[kFs], y.L[kFs], noneLeft, reported);
+    ReserveTaken taken = {};
+    ReplaceFromReserve(s, y.S[kFs], y.L[kFs], noneLeft, reported, taken);
 
     // Context block: the first good pair of the context area.
     for (u32 k = 0; k < m_dwTotBankNum; ++k) {
@@ -521,7 +529,16 @@ void BBMgr_SAMSUNG_Pocketmory::MapSocket(u32 s, bool& noneLeft) {
         }
     }
 
-    ReplaceFromReserve(s, y.S[kUser], y.L[kUser], noneLeft, reported);
+    ReplaceFromReserve(s, y.S[kUser], y.L[kUser], noneLeft, reported, taken);
+
+    // The reserve's own blocks stay in the program selection (an image
+    // normally holds them erased).  A reserve block that now carries a
+    // replaced block must not be written again from its own image block,
+    // or only the later of the two would survive: on this socket that
+    // image block has no place.
+    for (u32 k = 0; k < m_dwTotBankNum; ++k)
+        for (u32 i = 0; i < PocketMoryLayout::kListEntries; ++i)
+            if (taken[k][i]) map[m_bankLogical[k] + y.S[kRsv] + i] = kNoBlock;
 }
 
 bool BBMgr_SAMSUNG_Pocketmory::MapBlocks() {

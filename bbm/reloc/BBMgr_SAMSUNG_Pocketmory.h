@@ -109,9 +109,12 @@ private:
     // Block of the context area that takes the record of bank k on socket s.
     u32 ContextBlock(u32 s, u32 k, u32 a) const;
     void MapSocket(u32 s, bool& noneLeft);
+    // Reserve blocks of each bank that a replacement took on one socket.
+    typedef bool ReserveTaken[4][PocketMoryLayout::kListEntries];
     // Replaces the bad blocks m, m + 1 of each bank from the reserved area
-    // for m = start, start + 2, .. up to start + length.
-    void ReplaceFromReserve(u32 s, u32 start, u32 length, bool& noneLeft, bool& reported);
+    // for m = start, start + 2, .. up to start + length; marks in taken the
+    // list entries it hands out.
+    void ReplaceFromReserve(u32 s, u32 start, u32 length, bool& noneLeft, bool& reported, ReserveTaken& taken);
 
     u32 m_dwPad[PocketMoryLayout::kParts];
     u32* m_map[kMaxSockets];

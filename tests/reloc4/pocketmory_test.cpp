@@ -376,6 +376,51 @@ TEST_F(PocketMoryJob, SecondBankGeneratedPagesCarryThatBanksRecord) {
     }
 }
 
+TEST_F(PocketMoryJob, ReserveBlockTakenByAReplacementIsNotAlsoProgrammedFromItsOwnImageBlock) {
+    // Two banks of 32 blocks; user area 28-31 (four image blocks), reserve
+    // 24-27, whose image blocks stay in the program selection.  Socket 0:
+    // user block 30 of bank 0 is bad and goes to reserve block 24; socket 1:
+    // the same in bank 1 (62 goes to 56).  The reserve's own image block
+    // must not be written to the block the replacement now holds, or only
+    // one of the two would survive.  The reserve's image blocks carry data
+    // here, so either write would show.
+    dev_.blocks = 64;
+    dev_.pagesPerBlock = 4;
+    setup_.blocks = 64;
+    Parts({{2, 3, 3, 0x10000000}, {6, 6, 1, 0}, {8, 13, 4, 0}, {14, 17, 4, 0},
+           {20, 23, 0, 0}, {24, 28, 0, 0}, {28, 31, 4, 0}});
+    Bad(0, {30});
+    Bad(1, {32 + 30});
+    Start(64);
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Phys(0, 30), 24u);
+    EXPECT_EQ(Phys(1, 32 + 30), 56u);
+    // No two selected logical blocks share a physical block on any socket.
+    for (int s = 0; s < 4; ++s) {
+        std::vector<int> owner(64, -1);
+        for (uint32_t l = 0; l < 64; ++l) {
+            if (!host_->SectorSelGet(1, l)) continue;
+            const uint32_t p = Phys(s, l);
+            if (p == StdNand::kNoBlock) continue;
+            ASSERT_LT(p, 64u);
+            EXPECT_EQ(owner[p], -1) << "socket " << s << ": logical " << l << " and " << owner[p] << " on " << p;
+            owner[p] = int(l);
+        }
+    }
+    EXPECT_EQ(Phys(0, 24), StdNand::kNoBlock);
+    EXPECT_EQ(Phys(1, 32 + 24), StdNand::kNoBlock);
+    EXPECT_EQ(Phys(1, 24), 24u);  // bank 0 of socket 1 keeps its reserve
+    ProgramVerify(8);
+    EXPECT_TRUE(host_->failReports().empty());
+    ExpectHolds(0, 24, 30);
+    ExpectHolds(1, 56, 62);
+    ExpectHolds(2, 24, 24);
+    ExpectHolds(2, 30, 30);
+    ExpectHolds(0, 56, 56);
+}
+
 TEST_F(PocketMoryJob, SocketVerdicts) {
     struct Case {
         const char* what;
@@ -457,6 +502,34 @@ TEST_F(PocketMoryJob, TocOfTwoBlocksNeverPutsBothOnOneBlock) {
         ExpectHolds(s, 4, 4);
         ExpectHolds(s, 5, 5);
     }
+}
+
+TEST_F(PocketMoryJob, TocNeverMovesOntoThePairedArea) {
+    // TOC area 4-10 reaching past the start of the paired area (8).  On
+    // socket 0 blocks 4-7 are bad: the TOC would move onto 8, where the
+    // first paired-area block stays, and the device would hold neither.
+    // The socket fails at power-up instead.  Socket 1's bad 4 moves the TOC
+    // to 5 as usual.
+    std::vector<PartSet> p = Small();
+    p[1] = {4, 10, 1, 0};
+    Parts(p);
+    Bad(0, {4, 5, 6, 7});
+    Bad(1, {4});
+    Start(32);
+    BlankReserve();
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(pcbtest::LogHas(*host_, "Not enough blocks in TOC on DUT4 \n"));
+    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    EXPECT_EQ(Phys(0, 4), StdNand::kNoBlock);
+    EXPECT_EQ(Phys(0, 8), 8u);
+    EXPECT_EQ(Phys(1, 4), 5u);
+    ProgramVerify(8);
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    ExpectHolds(1, 5, 4);
+    for (int s = 1; s < 4; ++s) ExpectHolds(s, 8, 8);
+    ExpectHolds(2, 4, 4);
 }
 
 TEST_F(PocketMoryJob, ContextBlockNeverLandsOnAnotherContextImageBlock) {
