@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "BadBlockMgr.h"
+#include "FuzzScheme.h"
 #include "LM_Phapi.h"
 #include "LoadModule.h"
 #include "SimHost.h"
@@ -129,44 +130,13 @@ void RunOne(Input& in) {
             for (uint32_t i = 0; i <= g.spareWords && !end; ++i) end = t[i] == 15;
             Check(end);
         }
-        m->NewDevicesNotify();
-        std::vector<uint32_t> all;
-        for (auto& v : bad) {
-            std::sort(v.begin(), v.end());
-            v.erase(std::unique(v.begin(), v.end()), v.end());
-            all.insert(all.end(), v.begin(), v.end());
-        }
-        std::sort(all.begin(), all.end());
-        all.erase(std::unique(all.begin(), all.end()), all.end());
-        for (uint32_t b : all) {
-            uint16_t mask = 0;
-            for (int s = 0; s < 4; ++s)
-                if (std::binary_search(bad[s].begin(), bad[s].end(), b)) mask = uint16_t(mask | (1u << s));
-            m->ReportBadBlock(mask, b);
-        }
-        m->ReportBackBadBlock(nullptr);
-        m->PostBadBlockInfo();
-        if (!m->BadBlocksReadNotify()) {
+        if (!fuzz::PowerUp(*m, bad, fuzz::AfterReports::kReportBackAndPost)) {
             const uint32_t n = std::min(m->NumBlocksProgGet(), blocks);
-            // Two programmed logical blocks on one physical block of a socket
-            // still in the job would leave only the later one's data.
-            const uint16_t active = LM_Phapi::ActiveDUTMaskGet();
-            std::vector<std::vector<uint8_t>> taken(4, std::vector<uint8_t>(blocks, 0));
-            for (uint32_t l = 0; l < n; ++l) {
-                uint32_t phys[4];
-                m->BlockNumTranslate(l, phys);
-                for (uint32_t s = 0; s < 4; ++s) Check(phys[s] == 0xFFFFFFFFu || phys[s] < blocks);
-                if (!host.SectorSelGet(1, l)) continue;
-                for (uint32_t s = 0; s < 4; ++s) {
-                    if (!(active & (1u << s)) || phys[s] >= blocks) continue;
-                    Check(!taken[s][phys[s]]);
-                    taken[s][phys[s]] = 1;
-                }
-            }
-            ImagePageInfo ipi{};
-            ipi.beg_data_p = image.data();
-            ipi.end_data_p = image.data() + image.size() - 1;
-            ipi.beg_addr64_hi = ipi.beg_addr64_lo = 0xFFFFFFFFu;
+            fuzz::Distinct distinct(blocks);
+            for (uint32_t l = 0; l < n; ++l)
+                fuzz::Translate(*m, l, blocks, fuzz::Answers::kInDeviceOrNone,
+                                host.SectorSelGet(1, l) ? &distinct : nullptr);
+            ImagePageInfo ipi = fuzz::WholeImage(image);
             // The image's first blocks, then every block with the pages the
             // schemes generate (0 and 126) and the last page.
             std::vector<std::pair<uint32_t, uint32_t>> pages;

@@ -4,6 +4,7 @@
 // checksum, the fragment codes from references written below), the layout
 // with the skip placement per area, and the power-up table read with the
 // pages the first job left on the devices.
+#include <optional>
 #include <set>
 
 #include "cust/BBMgr_ICERA.h"
@@ -451,27 +452,46 @@ INSTANTIATE_TEST_SUITE_P(Schemes, IceraJob,
                          ::testing::Values(Variant{0x98, "Icera"}, Variant{0xF0, "Icera4bitEcc"}),
                          [](const ::testing::TestParamInfo<Variant>& i) { return std::string(i.param.name); });
 
+// One ICERA scheme alone on a host, as the algorithm would call it: a
+// 64-block device of 8 pages, four bad blocks allowed.  Checks at the end
+// that the scheme gave back all host memory.
+struct DirectScheme {
+    DirectScheme(uint32_t id, uint32_t pageWords, uint32_t spareWords, uint8_t width) {
+        hw::BusAttach(&board);
+        LM_Phapi::ResetForNewModule();
+        sim::JobSetup setup;
+        setup.blocks = 64;
+        host.emplace(board, setup, std::vector<uint8_t>{});
+        LM_Phapi::LMRegisterAPI(&*host);
+        p.dev_blocks = p.user_blocks = 64;
+        p.pages_per_block = 8;
+        p.blk_bad_max = 4;
+        p.page_size = pageWords;
+        p.spare_size = spareWords;
+        p.flash_api_p = &*host;
+        p.dev_width = width;
+        m = id == 0x98 ? BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0)
+                       : BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
+    }
+    ~DirectScheme() {
+        m->DeleteObj();
+        EXPECT_EQ(host->liveAllocations(), 0u);
+        LM_Phapi::ResetForNewModule();
+        hw::BusAttach(nullptr);
+    }
+    sim::StorageBoard board;
+    std::optional<sim::SimHost> host;
+    BadBlockMgr::BB_SCHEME_PARAMS p{};
+    BadBlockMgr* m = nullptr;
+};
+
 // The 4-bit code on a 512 + 16-byte page: one fragment of 520 bytes, its
 // code at spare bytes 8 .. 15.  The scheme alone on a host, as the
 // algorithm would call it.
 TEST(Icera4bitSmallPage, OneFragmentEndsBeforeItsCode) {
-    sim::StorageBoard board;
-    hw::BusAttach(&board);
-    LM_Phapi::ResetForNewModule();
-    sim::JobSetup setup;
-    setup.blocks = 64;
-    sim::SimHost host(board, setup, {});
-    LM_Phapi::LMRegisterAPI(&host);
-    BadBlockMgr::BB_SCHEME_PARAMS p{};
-    p.dev_blocks = p.user_blocks = 64;
-    p.pages_per_block = 8;
-    p.blk_bad_max = 4;
-    p.page_size = 512;
-    p.spare_size = 16;
-    p.flash_api_p = &host;
-    p.dev_width = 8;
+    DirectScheme ds(0xF0, 512, 16, 8);
+    BadBlockMgr* m = ds.m;
     std::vector<uint8_t> image(64 * 8 * 528, 0x5A);
-    BadBlockMgr* m = BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
     try {
         m->Initialize();
         m->NewDevicesNotify();
@@ -493,10 +513,6 @@ TEST(Icera4bitSmallPage, OneFragmentEndsBeforeItsCode) {
     } catch (const sim::HostJobAbort& e) {
         ADD_FAILURE() << e.code << " " << e.text;
     }
-    m->DeleteObj();
-    EXPECT_EQ(host.liveAllocations(), 0u);
-    LM_Phapi::ResetForNewModule();
-    hw::BusAttach(nullptr);
 }
 
 // On a 16-bit device the pages go to the bus as words of the byte pairs
@@ -506,24 +522,9 @@ TEST(Icera4bitSmallPage, OneFragmentEndsBeforeItsCode) {
 TEST(IceraSixteenBit, BitmapPageRoundTrip) {
     for (uint32_t id : {0x98u, 0xF0u}) {
         SCOPED_TRACE(id);
-        sim::StorageBoard board;
-        hw::BusAttach(&board);
-        LM_Phapi::ResetForNewModule();
-        sim::JobSetup setup;
-        setup.blocks = 64;
-        sim::SimHost host(board, setup, {});
-        LM_Phapi::LMRegisterAPI(&host);
-        BadBlockMgr::BB_SCHEME_PARAMS p{};
-        p.dev_blocks = p.user_blocks = 64;
-        p.pages_per_block = 8;
-        p.blk_bad_max = 4;
-        p.page_size = 1024;  // words
-        p.spare_size = 32;
-        p.flash_api_p = &host;
-        p.dev_width = 16;
+        DirectScheme ds(id, 1024, 32, 16);  // bus words
+        BadBlockMgr* m = ds.m;
         std::vector<uint8_t> image(64 * 8 * 2112, 0x5A);
-        BadBlockMgr* m = id == 0x98 ? BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0)
-                                    : BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
         try {
             m->Initialize();
             m->NewDevicesNotify();
@@ -558,10 +559,6 @@ TEST(IceraSixteenBit, BitmapPageRoundTrip) {
         } catch (const sim::HostJobAbort& e) {
             ADD_FAILURE() << e.code << " " << e.text;
         }
-        m->DeleteObj();
-        EXPECT_EQ(host.liveAllocations(), 0u);
-        LM_Phapi::ResetForNewModule();
-        hw::BusAttach(nullptr);
     }
 }
 
@@ -572,26 +569,11 @@ TEST(IceraSixteenBit, BitmapPageRoundTrip) {
 TEST(IceraSixteenBit, HeaderPageFieldsSitInTheExchangedPositions) {
     for (uint32_t id : {0x98u, 0xF0u}) {
         SCOPED_TRACE(id);
-        sim::StorageBoard board;
-        hw::BusAttach(&board);
-        LM_Phapi::ResetForNewModule();
-        sim::JobSetup setup;
-        setup.blocks = 64;
-        sim::SimHost host(board, setup, {});
-        LM_Phapi::LMRegisterAPI(&host);
-        BadBlockMgr::BB_SCHEME_PARAMS p{};
-        p.dev_blocks = p.user_blocks = 64;
-        p.pages_per_block = 8;
-        p.blk_bad_max = 4;
-        p.page_size = 1024;  // words
-        p.spare_size = 32;
-        p.flash_api_p = &host;
-        p.dev_width = 16;
+        DirectScheme ds(id, 1024, 32, 16);  // bus words
+        BadBlockMgr* m = ds.m;
         const uint32_t pageBytes = 2112, mainBytes = 2048;
         std::vector<uint8_t> image(64 * 8 * pageBytes);
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 13 + 7 + i / 2112);
-        BadBlockMgr* m = id == 0x98 ? BadBlockMgr::ConstructScheme<BBMgr_ICERA>(&p, 0)
-                                    : BadBlockMgr::ConstructScheme<BBMgr_ICERA_4bitECC>(&p, 0);
         try {
             m->Initialize();
             m->NewDevicesNotify();
@@ -645,10 +627,6 @@ TEST(IceraSixteenBit, HeaderPageFieldsSitInTheExchangedPositions) {
         } catch (const sim::HostJobAbort& e) {
             ADD_FAILURE() << e.code << " " << e.text;
         }
-        m->DeleteObj();
-        EXPECT_EQ(host.liveAllocations(), 0u);
-        LM_Phapi::ResetForNewModule();
-        hw::BusAttach(nullptr);
     }
 }
 

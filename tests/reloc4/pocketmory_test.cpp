@@ -102,6 +102,17 @@ struct PartSet {
 
 class PocketMoryJob : public RelocJob {
 protected:
+    // Initialize and power up a 32-block image over blank reserve blocks;
+    // socket 0 alone fails at power-up, with this text.
+    void UpWithSocket0Failed(const char* text) {
+        Start(32);
+        BlankReserve();
+        MustRun([&] { alg_->Initialize(); });
+        MustRun([&] { alg_->PowerUp(); });
+        EXPECT_TRUE(pcbtest::LogHas(*host_, text));
+        EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
+        EXPECT_EQ(host_->failReports().size(), 1u);
+    }
     void SetUp() override {
         RelocJob::SetUp();
         dev_.busWidth = 8;
@@ -482,13 +493,7 @@ TEST_F(PocketMoryJob, TocOfTwoBlocksNeverPutsBothOnOneBlock) {
     Parts(p);
     Bad(0, {4});
     Bad(1, {6});
-    Start(32);
-    BlankReserve();
-    MustRun([&] { alg_->Initialize(); });
-    MustRun([&] { alg_->PowerUp(); });
-    EXPECT_TRUE(pcbtest::LogHas(*host_, "Not enough blocks in TOC on DUT4 \n"));
-    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
-    EXPECT_EQ(host_->failReports().size(), 1u);
+    UpWithSocket0Failed("Not enough blocks in TOC on DUT4 \n");
     EXPECT_EQ(Phys(0, 4), StdNand::kNoBlock);
     EXPECT_EQ(Phys(1, 4), 4u);
     EXPECT_EQ(Phys(1, 5), 5u);
@@ -515,13 +520,7 @@ TEST_F(PocketMoryJob, TocNeverMovesOntoThePairedArea) {
     Parts(p);
     Bad(0, {4, 5, 6, 7});
     Bad(1, {4});
-    Start(32);
-    BlankReserve();
-    MustRun([&] { alg_->Initialize(); });
-    MustRun([&] { alg_->PowerUp(); });
-    EXPECT_TRUE(pcbtest::LogHas(*host_, "Not enough blocks in TOC on DUT4 \n"));
-    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
-    EXPECT_EQ(host_->failReports().size(), 1u);
+    UpWithSocket0Failed("Not enough blocks in TOC on DUT4 \n");
     EXPECT_EQ(Phys(0, 4), StdNand::kNoBlock);
     EXPECT_EQ(Phys(0, 8), 8u);
     EXPECT_EQ(Phys(1, 4), 5u);
@@ -542,13 +541,7 @@ TEST_F(PocketMoryJob, ContextBlockNeverLandsOnAnotherContextImageBlock) {
     Parts(p);
     Bad(0, {20});
     Bad(1, {22});
-    Start(32);
-    BlankReserve();
-    MustRun([&] { alg_->Initialize(); });
-    MustRun([&] { alg_->PowerUp(); });
-    EXPECT_TRUE(pcbtest::LogHas(*host_, "No good VFL context block in bank 0 on DUT4 \n"));
-    EXPECT_TRUE(pcbtest::Reported(*host_, 0x01));
-    EXPECT_EQ(host_->failReports().size(), 1u);
+    UpWithSocket0Failed("No good VFL context block in bank 0 on DUT4 \n");
     EXPECT_EQ(Phys(0, 20), StdNand::kNoBlock);
     EXPECT_EQ(Phys(1, 20), 20u);
     EXPECT_EQ(Phys(1, 21), 21u);
