@@ -2,6 +2,8 @@
 // framework routines EccGen3, make_ecc_512 and ecc_gen.
 #include "ecc/SmEcc512.h"
 
+#include "ecc/SmEcc256.h"
+
 unsigned char ecc_gen[3];
 
 namespace ecc {
@@ -48,4 +50,16 @@ void stream_split(unsigned short* words, unsigned char* a, unsigned char* b) {
         a[i] = static_cast<unsigned char>(odd);
         b[i] = static_cast<unsigned char>(even);
     }
+}
+
+void yaffs_ECCCalculate(const unsigned char* a, const unsigned char* b, unsigned char* out) {
+    for (unsigned i = 0; i < 16; ++i) out[i] = 0xFF;
+    ecc::SmartMediaEcc21(a, out + 8, out + 9, out + 10);
+    ecc::SmartMediaEcc21(b, out + 11, out + 12, out + 13);
+}
+
+void EccGen_IMI6B(unsigned short* page, unsigned char* out) {
+    unsigned char a[256], b[256];
+    stream_split(page, a, b);
+    yaffs_ECCCalculate(a, b, out);
 }

@@ -32,6 +32,15 @@ void EccGen_S(unsigned char* data, unsigned char* out);
 // into a[i] (bit 7 .. bit 0), the even bits 14, 12, .., 0 into b[i].
 void stream_split(unsigned short* words, unsigned char* a, unsigned char* b);
 
+// The SmartMedia 256-byte code (SmEcc256.h) of each of the 256-byte streams
+// a and b, as a 16-byte spare image: 8 bytes 0xFF, a's 3 bytes, b's 3
+// bytes, 2 bytes 0xFF.
+void yaffs_ECCCalculate(const unsigned char* a, const unsigned char* b, unsigned char* out);
+
+// The spare image of a 512-byte page of a 16-bit bus (256 words): the page
+// split into its odd and even bit streams, then yaffs_ECCCalculate.
+void EccGen_IMI6B(unsigned short* page, unsigned char* out);
+
 namespace ecc {
 
 // SmEcc512 packing of the parities of a 512-byte block.

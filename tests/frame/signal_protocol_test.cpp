@@ -22,8 +22,21 @@ protected:
         ASSERT_NE(module_, 0u);
         ASSERT_EQ(ose::host::hunt("lm_alg_main"), module_);
     }
+    // The host ends every module life with signal 4. Without it the object's
+    // own heap blocks would be lost when the next life reuses the arena.
+    void TearDown() override {
+        if (module_ != 0) {
+            if (!createSent_) SendCreate();
+            Send(lm::kAlgDestroySignal);
+            const ose::SigNo sel[] = {1, lm::kAlgDestroySignal};
+            ose::SIGNAL* r = ose::host::receive_w_tmo(std::chrono::milliseconds(2000), sel);
+            if (r) ose::free_buf(&r);
+        }
+        FrameFixture::TearDown();
+    }
 
     void SendCreate() {
+        createSent_ = true;
         ose::SIGNAL* s = ose::alloc(sizeof(lm::AlgCreateRequest), lm::kAlgCreateSignal);
         reinterpret_cast<lm::AlgCreateRequest*>(s)->api = host_.get();
         ose::send(&s, module_);
@@ -52,6 +65,7 @@ protected:
     }
 
     ose::ProcId module_ = 0;
+    bool createSent_ = false;
 };
 
 TEST_F(SignalProtocol, ObjectExistsBeforeTheHostIsKnown) {
