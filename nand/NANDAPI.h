@@ -101,6 +101,10 @@ public:
     int SM_DataCompareBuff8(uint32_t nWords, bool buffer1, bool firstKind);
     uint8_t SM_ProgData_GetResult();
     uint8_t SM_VerData_GetResult();
+    // The same, with the bit-error register as it stood when the machine
+    // stopped: the reset that ends a time-out clears it, and the sockets
+    // that did compare are still judged by their counts.
+    uint8_t SM_VerData_GetResult(uint32_t* bitErrAtStop);
     // A program's result together with the compare and bit-error registers
     // as they stood when the machine stopped: an interleaved verify leaves
     // its mismatches there, and the reset that follows a failing socket

@@ -201,9 +201,12 @@ uint32_t NANDHardwareAPI::PageBufBytes() const {
     return m_FpgaRevision >= 4 ? 0x4000 : 0x1000;
 }
 
-uint8_t NANDHardwareAPI::SM_VerData_GetResult() {
+uint8_t NANDHardwareAPI::SM_VerData_GetResult() { return SM_VerData_GetResult(nullptr); }
+
+uint8_t NANDHardwareAPI::SM_VerData_GetResult(uint32_t* bitErrAtStop) {
     uint32_t st = hw::Rd32(m_SM_CTRL_REG);
     for (uint32_t i = 0; i < kCmpPolls && (st & 0xFF); ++i) st = hw::Rd32(m_SM_CTRL_REG);
+    if (bitErrAtStop) *bitErrAtStop = hw::Rd32(m_SM_BITERR_REG);
     uint32_t result;
     if (!(st & 0xFF)) {
         result = hw::Rd32(m_SM_COMP_Q_REG);

@@ -195,15 +195,20 @@ int StdNand::PageCheckStyleScan() {
     auto* k = reinterpret_cast<uint16_t*>(mask.get());
     auto* r = reinterpret_cast<uint16_t*>(result.get());
 
+    // A device that needs its identity command twice is not asked for its
+    // identity in the block after one whose pages showed a mark, as in the
+    // default scan.
+    bool skipIdCheck = false;
     for (uint32_t d = 0; d < NumDies(); ++d) {
         SwitchToDie(d, nullptr);
         for (uint32_t b = m_pDieInfo[d].FirstBlock; b <= m_pDieInfo[d].LastBlock; ++b) {
             if (m_pDevParms->NandOptions & 0x20000) CePulse();
-            if (!m_bNoSafetyIDCheck) {
+            if (!m_bNoSafetyIDCheck && !skipIdCheck) {
                 bool stop = false;
                 SafetyIdCheck(b, stop);
                 if (stop) return 0;
             }
+            skipIdCheck = false;
             uint32_t dieBlocks[4];
             BlockNumTranslate(b, nullptr, dieBlocks, nullptr);
             const int pages = m_bb_mgr_p->BB_MarkGetNumPages(int(b));
@@ -220,6 +225,7 @@ int StdNand::PageCheckStyleScan() {
                     r[w] = GangRead();
                 }
                 const int res = m_bb_mgr_p->BB_MarkAnalyzePageResult(idx, int(b), r);
+                if ((res & 0xFF) && (m_pDevParms->DieOptions & 0x2)) skipIdCheck = true;
                 if ((uint32_t(res) >> 8) & 0xFF & ActiveMask()) return 0;
             }
         }

@@ -89,10 +89,14 @@ int StdNand::MachineProgResult() {
 int StdNand::MachineVerResult() {
     if (!m_bSmInFlight) return 0;
     m_bSmInFlight = false;
-    uint16_t m = uint16_t(m_NandApi_p->SM_VerData_GetResult() & ((ActiveMask() << 4) | ActiveMask()));
+    // A socket that timed out ends the compare with a reset, which clears
+    // the bit-error register: the others are judged by the counts taken
+    // before it.
+    uint32_t bitErr = 0;
+    uint16_t m = uint16_t(m_NandApi_p->SM_VerData_GetResult(&bitErr) & ((ActiveMask() << 4) | ActiveMask()));
     if (!(m & 0xF)) return 0;
     for (auto& c : m_PageBitsCharged) c = 0;
-    m = ProcessVerifyBitFail(m_SmBlock, m_SmPage, m, nullptr);
+    m = JudgeBitErrors(m_SmBlock, m_SmPage, m, nullptr, bitErr);
     if (!(m & 0xF)) return 0;
     dbgprintf("Verify fail, blk %d, page %d\n", int(m_SmBlock), int(m_SmPage));
     return MisCompare(DEV_OP_VERIFY, uint8_t(m & 0xF), DeviceAddrCompute(m_SmBlock, m_SmPage), m_SmExpect) == 0

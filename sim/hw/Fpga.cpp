@@ -166,10 +166,11 @@ void Fpga::RegFileWrite(int index, uint32_t v, uint64_t t) {
             hot.dut[index] = uint16_t(v >> 16);
             return;
         case addr::kNandCtrl:
+            if ((v & 0x40) && !(slot & 0x40)) driveArmed_ = true;
             slot = v;
             hot.cle = (v & cleBit_) != 0;
             hot.ale = (v & aleBit_) != 0;
-            hot.driveOnly = cfg_.wiring.legacyCe && (v & 0x40) != 0;
+            hot.driveOnly = cfg_.wiring.legacyCe && (v & 0x40) != 0 && driveArmed_;
             if (cfg_.wiring.legacyCe)
                 for (int s = 0; s < 4; ++s) bus_.At(s)->SetCe(0, (v >> s) & 1, t);
             return;
@@ -181,6 +182,12 @@ void Fpga::RegFileWrite(int index, uint32_t v, uint64_t t) {
         case addr::kDutSpecific:
             slot = v;
             hot.perSocketData = (v >> 16) == 0xFFFF;
+            return;
+        case addr::kCfgReg:
+            slot = v;
+            driveArmed_ = (v & 0x40) != 0;
+            hot.driveOnly = cfg_.wiring.legacyCe && (low_[(kOffRegFile >> 2) + addr::kNandCtrl] & 0x40) != 0 &&
+                            driveArmed_;
             return;
         case addr::kCfg2Reg:
             slot = v & 0x00FF0000;  // eight bits wide

@@ -149,6 +149,12 @@ private:
     const uint32_t aleBit_;
 
     std::array<uint32_t, 0x200> low_{};            // slots of FPGA offsets 0x000..0x7FF
+    // Legacy adapter data-pin drive: on while the control register's bit
+    // 0x40 is set, from the moment that bit rises or the configuration
+    // register's bit 0x40 is set until the configuration bit is cleared.
+    // The algorithm leaves the control bit set after a drive and clears
+    // only the configuration bit; the devices must then be read again.
+    bool driveArmed_ = false;
     std::vector<uint8_t> ram_;                     // FPGA offsets 0x10000..0x1C7FF
     std::unordered_map<uint32_t, uint32_t> store_;  // every other slot: plain storage
 
