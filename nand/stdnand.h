@@ -114,6 +114,7 @@ public:
     void GenerateDevAddr(const uint32_t* dieBlocks, uint32_t page, uint32_t out[5]);
     uint8_t QueryExpOnChipECCState(int block);
     uint16_t ProcessVerifyBitFail(uint32_t block, uint32_t page, uint16_t mask, const int* counts);
+    void GetDutsValue(uint16_t out[4]);
 
     // --- what tests and the host may look at -----------------------------------------
     BadBlockMgr* Scheme() const { return m_bb_mgr_p; }

@@ -321,6 +321,8 @@ int StdNand::PreProgVeriBlocks() {
         if (guard.AllMissing()) continue;
         for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
             if (!CheckDieExist(d, dieIdx) || !SwitchToDie(d, dieIdx)) continue;
+            // The block's last page is collected before its verify reads,
+            // so that a program failure there is reported as one, at its page.
             if (ProgramBlock_Std(w, j, dieBlocks) || ProgStatusCheck()) {
                 r = OP_PROGRAM_FAILED;
                 break;

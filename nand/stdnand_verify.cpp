@@ -180,7 +180,13 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t n) {
             const uint16_t got = hw::Rd16(m_DutReadReg[s]);
             c[s] += PopCount16(uint16_t((expect[s] ^ got) & bitsMask));
         }
-        const uint16_t f = uint16_t(ProcessVerifyBitFail(b, p, 0, c) & 0xF);
+        // A socket reported at an earlier word has left the job: its running
+        // count must not report it again, at the wrong word, whenever
+        // another socket mismatches later in the page.
+        const uint32_t inJob = ActiveMask();
+        int judged[4];
+        for (int s = 0; s < 4; ++s) judged[s] = (inJob & (1u << s)) ? c[s] : 0;
+        const uint16_t f = uint16_t(ProcessVerifyBitFail(b, p, 0, judged) & 0xF);
         if (!f) continue;
         if (m_ErrBitsPerPage)
             for (int s = 0; s < 4; ++s)
@@ -190,6 +196,14 @@ int StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t** data, uint32_t n) {
         if (MisCompare(DEV_OP_VERIFY, uint8_t(f), DeviceAddrCompute(b, p) + j, 0) == 0) return OP_VERIFY_FAILED;
     }
     return 0;
+}
+
+// The byte (or word) each socket delivered last.
+void StdNand::GetDutsValue(uint16_t out[4]) {
+    for (int s = 0; s < 4; ++s) {
+        if (!m_DutReadReg[s]) m_DutReadReg[s] = m_pFlashApi->HWRegAddrGet(13 + s);
+        out[s] = hw::Rd16(m_DutReadReg[s]);
+    }
 }
 
 uint16_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint16_t mask, const int* counts) {
