@@ -6,6 +6,7 @@
 #include <new>
 
 #include "os/ose.h"
+#include "pcb/SixBlockPcbPages.h"
 
 namespace {
 const char kFile[] = "BBMgr_GBBM2_PIA_RFS121";
@@ -294,67 +295,11 @@ void BBMgr_GBBM2_PIA_RFS121::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode,
     if (k >= kPcbBlocks) ErrorThrow(40, __LINE__, kFile, nullptr);
     if (block == 511) dbgprintf("block_num = 511, blk_num = %u\n", k);
 
-    // Blank pages of PCBs 0 and 1 (and the ends of the 16-bit small-page
-    // records) are answered as one shared page; every other blank PCB page
-    // per socket, so that it is programmed like the record pages beside it.
-    auto blank = [&](DATA_MODE_E m) {
-        mode = m;
-        for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_blank;
-    };
-    // Only PCB 2 (unlocked header and map) and PCB 4 (locked header,
-    // partition table, locked map) carry records.
-    const bool upper = k == 2;
-    if (k < 2) {
-        blank(DATA_MODE_SHARED);
+    bool upper = false;
+    if (sixblockpcb::PageData(k, page, m_page_size, m_bus_width, m_buf, m_build, m_buf_size, m_blank, mode, data,
+                              upper))
         return;
-    }
-    if (k != 2 && k != 4) {
-        blank(DATA_MODE_PER_SOCKET);
-        return;
-    }
-    if (m_page_size == 512 && m_bus_width == 8) {
-        u8 kind;
-        if (page < 2) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
-        else if (page < 4) {
-            if (upper) {
-                blank(DATA_MODE_PER_SOCKET);
-                return;
-            }
-            kind = kPcbPartTable;
-        } else
-            kind = upper ? kPcbUnlockedMap : kPcbLockedMap;
-        mode = DATA_MODE_PER_SOCKET;
-        for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_buf[kind][s];
-        return;
-    }
-    if (m_page_size == 512 && m_bus_width == 16) {
-        u8 kind;
-        if (page == 0) kind = upper ? kPcbUnlockedHeader : kPcbLockedHeader;
-        else if (page == 1) {
-            if (upper) {
-                blank(DATA_MODE_PER_SOCKET);
-                return;
-            }
-            kind = kPcbPartTable;
-        } else if (page < 4)
-            kind = upper ? kPcbUnlockedMap : kPcbLockedMap;
-        else {
-            blank(DATA_MODE_SHARED);
-            return;
-        }
-        mode = DATA_MODE_PER_SOCKET;
-        for (u32 s = 0; s < kMaxSockets; ++s) {
-            std::memcpy(m_build[s], m_buf[kind][s], m_buf_size);
-            std::memcpy(m_build[s] + kSector, m_buf[kind][s], kSector);
-            data[s] = m_build[s];
-        }
-        return;
-    }
     if (m_page_size == 1024 || m_page_size == 2048) {
-        if (page >= 2) {
-            blank(DATA_MODE_PER_SOCKET);
-            return;
-        }
         const u8 kind = page == 0 ? (upper ? kPcbUnlockedHeader : kPcbLockedHeader)
                                   : (upper ? kPcbUnlockedMap : kPcbLockedMap);
         mode = DATA_MODE_PER_SOCKET;
