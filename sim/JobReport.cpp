@@ -13,6 +13,18 @@ json ExceptionJson(const HostJobAbort& e) {
                 {"text", e.hasText ? json(e.text) : json(nullptr)}};
 }
 
+// Program, verify, erase and blank-check reports carry a block and a page.
+bool CarriesBlock(const FailReport& f) {
+    const int op = int(f.op);
+    return op == 1 || op == 2 || op == 3 || op == 5;
+}
+
+json BlockOrNull(uint32_t b) { return b == FailReport::kNoPhysical ? json(nullptr) : json(b); }
+
+json RangeJson(uint32_t first, uint32_t last) {
+    return json{{"first", first}, {"last", last}, {"blocks", last - first + 1}};
+}
+
 json SocketNumbers(uint8_t mask) {
     json a = json::array();
     for (int s = 0; s < 4; ++s)
@@ -28,6 +40,22 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
     j["device"] = r.device;
     j["fpga"] = r.fpga;
     j["image"] = {{"bytes", r.imageBytes}, {"blocks", r.imageBlocks}};
+    j["scheme"] = r.scheme.given ? json{{"number", r.scheme.number},
+                                        {"name", r.scheme.name.empty() ? json(nullptr) : json(r.scheme.name)},
+                                        {"setting", r.scheme.setting}}
+                                 : json(nullptr);
+    json settings = json::object();
+    for (auto& [k, v] : r.settingValues) settings[k] = v;
+    for (auto& [k, v] : r.settingStrings) settings[k] = v;
+    j["settings"] = settings;
+    j["settings_not_read"] = r.settingsNotRead;
+    if (r.imageCut) {
+        json cut{{"program_range_blocks", r.imageCut->programRange}, {"image_blocks", r.imageCut->imageBlocks}};
+        cut.update(RangeJson(r.imageCut->first(), r.imageCut->last()));
+        j["image_not_programmed"] = cut;
+    } else {
+        j["image_not_programmed"] = nullptr;
+    }
     j["passed"] = r.passed();
     j["fatal"] = r.fatal.empty() ? json(nullptr) : json(r.fatal);
     j["ended_by_exception"] = r.endedByException;
@@ -43,7 +71,8 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
                {"windows", o.windows},
                {"windows_done", o.windowsDone},
                {"exception", o.exception ? ExceptionJson(*o.exception) : json(nullptr)},
-               {"internal_error", o.internalError.empty() ? json(nullptr) : json(o.internalError)}};
+               {"internal_error", o.internalError.empty() ? json(nullptr) : json(o.internalError)},
+               {"injected_board_fault", o.injectedFault.empty() ? json(nullptr) : json(o.injectedFault)}};
         if (o.name == "read") {
             json rs = json::array();
             for (auto& [s, a] : o.readSockets) rs.push_back({{"index", s}, {"number", 4 - s}, {"result", a}});
@@ -58,7 +87,12 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
     j["exceptions"] = ex;
 
     json fr = json::array();
-    for (auto& f : r.failures)
+    for (auto& f : r.failures) {
+        json phys = json::array();
+        if (CarriesBlock(f))
+            for (int s = 0; s < 4; ++s)
+                if (f.mask & (1u << s))
+                    phys.push_back({{"number", 4 - s}, {"index", s}, {"block", BlockOrNull(f.physical[s])}});
         fr.push_back({{"op", int(f.op)},
                       {"op_name", DevOpName(int(f.op))},
                       {"socket_mask", f.mask},
@@ -66,13 +100,28 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
                       {"address", f.address},
                       {"block", f.address >> 12},
                       {"page", f.address & 0xFFF},
-                      {"data", f.data}});
+                      {"data", f.data},
+                      {"logical_block", CarriesBlock(f) && f.logicalBlock ? json(f.address >> 12) : json(nullptr)},
+                      {"physical_blocks", phys}});
+    }
     j["failure_reports"] = fr;
     j["event_log"] = r.eventLog;
     j["debug"] = r.debugLines;
 
     json socks = json::array();
-    for (auto& s : r.sockets)
+    for (auto& s : r.sockets) {
+        json ups = json::array();
+        for (auto& p : s.powerUps) ups.push_back({{"bad_blocks", p.blocks}, {"found", p.found}});
+        json fails = json::array();
+        for (size_t i : s.failures) {
+            const FailReport& f = r.failures[i];
+            if (!CarriesBlock(f)) continue;
+            fails.push_back({{"report", i},
+                             {"op_name", DevOpName(int(f.op))},
+                             {"logical_block", f.logicalBlock ? json(f.address >> 12) : json(nullptr)},
+                             {"physical_block", BlockOrNull(f.physical[s.index])},
+                             {"page", f.address & 0xFFF}});
+        }
         socks.push_back({{"index", s.index},
                          {"number", s.number},
                          {"present", s.present},
@@ -89,7 +138,13 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
                                      {"refused_by_write_protect", s.counters.refusedByWp},
                                      {"bad_block_erases", s.counters.badBlockErases}}},
                          {"protocol_violations", s.violations},
-                         {"first_protocol_violations", s.firstViolations}});
+                         {"first_protocol_violations", s.firstViolations},
+                         {"bad_blocks_at_power_up", ups},
+                         {"block_failures", fails},
+                         {"image_not_programmed", s.imageCut && r.imageCut
+                                                      ? RangeJson(r.imageCut->first(), r.imageCut->last())
+                                                      : json(nullptr)}});
+    }
     j["sockets"] = socks;
     j["fpga_violations"] = r.fpgaViolations;
     j["first_fpga_violations"] = r.firstFpgaViolations;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "FlashAlg64.h"
+#include "JobRunnerScheme.h"
 #include "LM_Phapi.h"
 #include "LoadModule.h"
 #include "TestDevices.h"
@@ -114,6 +115,7 @@ private:
     JobResult res_;
     std::unique_ptr<Programmer> board_;
     std::unique_ptr<SimHost> host_;
+    std::unique_ptr<SchemeObserver> scheme_;
     std::vector<uint8_t> window_;
 };
 
@@ -228,6 +230,7 @@ void Runner::RunOperations(TwAlgorithm* alg) {
             continue;
         }
         host_->setCurDevOp(r.curDevOp);
+        scheme_->BeforeOperation(ops[i]);
         if (opt_.progress && ops[i] != Operation::Program && ops[i] != Operation::Verify &&
             ops[i] != Operation::Read)
             opt_.progress(r.name, 0, 0);
@@ -270,6 +273,7 @@ void Runner::RunOperations(TwAlgorithm* alg) {
             }
         });
         bool aborted = r.exception || !r.internalError.empty();
+        scheme_->AfterOperation(ops[i], res_);
         res_.operations.push_back(r);
         if (aborted) res_.endedByException = true;
         if (!r.ok && job_.spec.afterFailure == AfterFailure::EndJob) ended = true;
@@ -343,6 +347,7 @@ JobResult Runner::Run() {
     ose::host::set_clock(&BoardClockNs);
     hw::BusAttach(&*board_);
     host_ = std::make_unique<SimHost>(*board_, SetupFor(job_), job_.image);
+    scheme_ = std::make_unique<SchemeObserver>(*host_, job_);
     ose::host::attach_current_thread("host");
     // The module is loaded for the job: its statics start as loaded (the
     // mark table and mark-page count that a job's settings and device
@@ -372,6 +377,7 @@ JobResult Runner::Run() {
         }
     } else {
         res_.objectCreated = true;
+        scheme_->Attach(alg);
         // The host cuts windows by its own record of the device; it must be
         // the device the module was built for.
         const DEVPARMS* dp = alg->GetDevParms();
@@ -386,6 +392,7 @@ JobResult Runner::Run() {
             RunOperations(alg);
         }
     }
+    scheme_->Finish(res_);
 
     if (res_.endedByException || res_.endedEarly) {
         // The host switches the sockets off when a job ends before its end.
@@ -413,8 +420,10 @@ JobResult Runner::Run() {
     WriteOutputs();
     if (opt_.inspect) opt_.inspect(*board_);
     res_.debugLines = ose::host::debug_lines();
+    scheme_->DropProbeOutput(res_.debugLines);
 
     ose::host::reset();
+    scheme_.reset();
     host_.reset();
     hw::BusAttach(nullptr);
     ose::host::set_clock(nullptr);

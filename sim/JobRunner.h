@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,25 @@ struct OperationResult {
     std::optional<HostJobAbort> exception;
     std::string internalError;  // a fault of the simulation itself, not of the module
     std::vector<std::pair<int, int>> readSockets;  // read: (socket index, answer) per socket read
+    // A text-less module error while the job injects board faults: those
+    // faults, named as the job file names them (the likely cause).
+    std::string injectedFault;
+};
+
+// What the scheme listed as bad on one socket after one power-up.
+struct PowerUpBadBlocks {
+    std::vector<uint32_t> blocks;  // the scheme's table: device blocks, factory and grown marks
+    uint32_t found = 0;            // bad blocks the scheme counted (may exceed its table)
+};
+
+// Image blocks that no socket received because they lie beyond the
+// scheme's program range.
+struct ImageCut {
+    uint32_t programRange = 0;  // the scheme's NumBlocksProgGet: logical blocks 0..programRange-1
+    uint32_t imageBlocks = 0;   // image blocks (sectors behind the blocks not counted)
+    uint32_t first() const { return programRange; }
+    uint32_t last() const { return imageBlocks - 1; }
+    uint32_t count() const { return imageBlocks - programRange; }
 };
 
 struct SocketResult {
@@ -141,6 +161,16 @@ struct SocketResult {
     SocketCounters counters;
     uint64_t violations = 0;            // bus protocol violations of the socket's device
     std::vector<std::string> firstViolations;  // the first few, as text
+    std::vector<PowerUpBadBlocks> powerUps;    // per power-up that ran, in order (sockets in the job)
+    bool imageCut = false;     // the socket was in the program of a cut image (JobResult::imageCut)
+};
+
+// The bad-block scheme of the job, as the module's setting names it.
+struct SchemeInfo {
+    std::string setting;    // the setting that chooses it ("Bad block handling type")
+    bool given = false;     // the job gives that setting a number
+    uint32_t number = 0;
+    std::string name;       // "" when no registered scheme has that number
 };
 
 struct JobResult {
@@ -150,6 +180,13 @@ struct JobResult {
     Geometry geometry;                  // the module's device, by which windows are cut
     uint64_t imageBytes = 0;
     uint32_t imageBlocks = 0;
+    SchemeInfo scheme;
+    // The job's settings as given (numbers and texts), and those the module
+    // never asked for (a misspelt optional setting is otherwise silent).
+    std::map<std::string, uint32_t> settingValues;
+    std::map<std::string, std::string> settingStrings;
+    std::vector<std::string> settingsNotRead;
+    std::optional<ImageCut> imageCut;   // set when a program ran with an image longer than its range
 
     std::string fatal;         // the job could not be run at all (module did not answer, ...)
     bool endedByException = false;     // an exception (or a simulation fault) cut an operation short

@@ -142,9 +142,17 @@ std::vector<BlockRange> BlockList(const Reader& r, const toml::value& v, const s
     return out;
 }
 
-std::vector<uint32_t> Blocks(const Reader& r, const toml::value& v, const std::string& key) {
+// The blocks of a list on a device of deviceBlocks blocks.  Every range is
+// checked against the device before it is expanded: a range of four
+// billion blocks is a bad value, not a list to build.
+std::vector<uint32_t> Blocks(const Reader& r, const toml::value& v, const std::string& key, uint32_t deviceBlocks) {
     std::vector<uint32_t> out;
-    for (auto& br : BlockList(r, v, key))
+    const auto ranges = BlockList(r, v, key);
+    for (auto& br : ranges)
+        if (br.last >= deviceBlocks)
+            r.Fail(key, &v, "block " + std::to_string(br.last) + " is beyond the device's last block " +
+                                std::to_string(deviceBlocks - 1));
+    for (auto& br : ranges)
         for (uint64_t b = br.first; b <= br.last; ++b) out.push_back(uint32_t(b));
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -152,7 +160,7 @@ std::vector<uint32_t> Blocks(const Reader& r, const toml::value& v, const std::s
 }
 
 void ParseSocket(const Reader& r, const toml::value& v, const std::string& key, SocketSpec& s,
-                 std::set<int>& seen) {
+                 std::set<int>& seen, uint32_t deviceBlocks) {
     // Until its index is known a socket table is named by its place in the
     // file; from then on by its index.
     const auto& t = r.Table(v, key);
@@ -168,7 +176,7 @@ void ParseSocket(const Reader& r, const toml::value& v, const std::string& key, 
     if (t.count("present")) s.present = r.Bool(t.at("present"), k + "present");
     s.inJob = s.present;
     if (t.count("in_job")) s.inJob = r.Bool(t.at("in_job"), k + "in_job");
-    if (t.count("bad_blocks")) f.factoryBadBlocks = Blocks(r, t.at("bad_blocks"), k + "bad_blocks");
+    if (t.count("bad_blocks")) f.factoryBadBlocks = Blocks(r, t.at("bad_blocks"), k + "bad_blocks", deviceBlocks);
     if (t.count("mark_value")) f.markValue = uint8_t(r.Int(t.at("mark_value"), k + "mark_value", 0, 0xFE));
     if (t.count("grown_bad_blocks")) {
         const auto& a = r.Array(t.at("grown_bad_blocks"), k + "grown_bad_blocks");
@@ -219,7 +227,7 @@ void ParseSocket(const Reader& r, const toml::value& v, const std::string& key, 
             f.programFails.push_back({r.U32(pair[0], ki + "[0]"), r.U32(pair[1], ki + "[1]")});
         }
     }
-    if (t.count("erase_fail")) f.eraseFails = Blocks(r, t.at("erase_fail"), k + "erase_fail");
+    if (t.count("erase_fail")) f.eraseFails = Blocks(r, t.at("erase_fail"), k + "erase_fail", deviceBlocks);
     if (t.count("never_ready")) {
         const auto& w = t.at("never_ready");
         if (w.is_boolean()) {
@@ -479,7 +487,7 @@ JobSpec Parse(const toml::value& root, const std::string& fileName, const std::s
             std::string k = "socket[" + std::to_string(i) + "]";
             // The index is read first so that the socket lands in its place.
             SocketSpec s;
-            ParseSocket(r, a[i], k, s, seen);
+            ParseSocket(r, a[i], k, s, seen, j.geometry.DeviceBlocks());
             j.sockets[s.index] = s;
         }
     }
@@ -543,7 +551,10 @@ bool JobSpec::uses(Operation op) const {
 
 JobSpec ParseJobFile(const std::string& path) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw JobFileError("(file)", path + ": no such job file");
+    const auto st = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(st)) throw JobFileError("(file)", path + ": no such job file");
+    // A directory or a FIFO would read as an empty job or block the command.
+    if (!std::filesystem::is_regular_file(st)) throw JobFileError("(file)", path + ": is not a regular file");
     std::ifstream f(path, std::ios::binary);
     if (!f) throw JobFileError("(file)", path + ": cannot read the job file");
     std::ostringstream text;

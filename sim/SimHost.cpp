@@ -95,7 +95,9 @@ int SimHost::NandPinsSet(int, int, int, int, int) { return 0; }
 
 bool SimHost::SocketFailReport(AlgorithmTypes::DEV_OP_E op, uint8_t socketMask, uint32_t address,
                                uint16_t data) {
-    fails_.push_back({op, socketMask, address, data});
+    FailReport f{op, socketMask, address, data};
+    if (failureHook_) failureHook_(f);
+    fails_.push_back(f);
     for (int s = 0; s < 4; ++s) {
         if (socketMask & (1u << s) && state_[s] != kSocketOut) {
             state_[s] = kSocketOut;
@@ -154,6 +156,7 @@ uint64_t SimHost::liveBytes() const {
 
 bool SimHost::SFValueGet(const char* name, uint32_t* value) {
     if (!name) return false;
+    settingsAsked_.insert(name);
     auto it = setup_.values.find(name);
     if (it == setup_.values.end()) return false;
     *value = it->second;
@@ -162,6 +165,7 @@ bool SimHost::SFValueGet(const char* name, uint32_t* value) {
 
 bool SimHost::SFStringGet(const char* name, char** value) {
     if (!name) return false;
+    settingsAsked_.insert(name);
     auto it = setup_.strings.find(name);
     if (it == setup_.strings.end()) return false;
     // The text stays valid for the job.
@@ -177,7 +181,7 @@ bool SimHost::PinValid(int pin) { return pin > 0 && pin < 0x20000; }
 
 void SimHost::ExceptionThrow(uint32_t code, uint16_t line, const char* file, const char* text) {
     HostJobAbort e{code, line, file ? file : "", text ? text : "", text != nullptr};
-    exceptions_.push_back(e);
+    if (!probing_) exceptions_.push_back(e);
     throw e;
 }
 

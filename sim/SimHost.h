@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -30,6 +31,14 @@ struct FailReport {
     uint8_t mask;
     uint32_t address;
     uint16_t data;
+    // Filled by the host's failure hook, not by the module: whether the
+    // reported block is a logical one (program, verify, blank check, an
+    // erase through the scheme) or already a device block (an erase of the
+    // whole device), and where each socket's translation put it
+    // (kNoPhysical: no block, or the address carries none).
+    static constexpr uint32_t kNoPhysical = 0xFFFFFFFFu;
+    bool logicalBlock = true;
+    uint32_t physical[4] = {kNoPhysical, kNoPhysical, kNoPhysical, kNoPhysical};
 };
 
 // Socket states as the host keeps them (SocketStateGet answers these).
@@ -117,6 +126,15 @@ public:
     // choice of the socket a read delivers).
     void setReadSocket(int index);
     int readSocket() const { return setup_.readSocket; }
+    // Called with each failure report before the host takes the sockets out
+    // (the module's translation still sees them as it did); fills the
+    // report's host fields.
+    void setFailureHook(std::function<void(FailReport&)> hook) { failureHook_ = std::move(hook); }
+    // While set, an ExceptionThrow is not recorded (the host's own questions
+    // to the module after or between its operations).
+    void setProbing(bool on) { probing_ = on; }
+    // The job settings the module asked for, found or not.
+    const std::set<std::string>& settingsAsked() const { return settingsAsked_; }
 
     // Host memory bookkeeping.
     size_t liveAllocations() const { return allocs_.size(); }
@@ -154,6 +172,9 @@ private:
     std::vector<uint8_t> workBuf_;
     std::vector<int> readModes_;
     std::vector<int> bbScanModes_;
+    std::function<void(FailReport&)> failureHook_;
+    bool probing_ = false;
+    std::set<std::string> settingsAsked_;
 };
 
 }  // namespace sim

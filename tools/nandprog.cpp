@@ -12,11 +12,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstring>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -62,15 +65,41 @@ std::string ExceptionText(const sim::HostJobAbort& e) {
     return os.str();
 }
 
-std::string FailureText(const sim::FailReport& f) {
+// A failure as the operator reads it.  The module reports a logical block
+// (an erase of the whole device: a device block); where the socket's
+// translation put it follows as the physical block.  socket >= 0: the line
+// of that socket; -1: the report as a whole, with every socket's block.
+std::string FailureText(const sim::FailReport& f, int socket = -1) {
     std::ostringstream os;
     const int op = int(f.op);
     os << sim::DevOpName(op) << " failed";
     // Program, verify, erase and blank-check failures carry a block and page.
-    if (op == 1 || op == 2 || op == 3 || op == 5)
-        os << " at block " << (f.address >> 12) << " page " << (f.address & 0xFFF);
+    if (op == 1 || op == 2 || op == 3 || op == 5) {
+        const uint32_t block = f.address >> 12;
+        os << " at " << (f.logicalBlock ? "logical" : "device") << " block " << block << " page "
+           << (f.address & 0xFFF);
+        if (f.logicalBlock) {
+            std::string phys;
+            for (int s = 0; s < 4; ++s) {
+                if (!(f.mask & (1u << s)) || (socket >= 0 && s != socket)) continue;
+                if (!phys.empty()) phys += ", ";
+                phys += f.physical[s] == sim::FailReport::kNoPhysical ? std::string("unknown")
+                                                                       : std::to_string(f.physical[s]);
+                if (socket < 0) phys += " on socket " + std::to_string(4 - s);
+            }
+            if (!phys.empty()) os << ", physical block " << phys;
+        }
+    }
     os << " (address " << Hex(f.address, 8) << ", data " << Hex(f.data, 4) << ")";
     return os.str();
+}
+
+std::string BlockListText(const std::vector<uint32_t>& blocks) {
+    constexpr size_t kShown = 16;
+    std::string t;
+    for (size_t i = 0; i < blocks.size() && i < kShown; ++i) t += (i ? ", " : "") + std::to_string(blocks[i]);
+    if (blocks.size() > kShown) t += ", ... (" + std::to_string(blocks.size()) + " in all)";
+    return t;
 }
 
 std::string OperationLine(const sim::OperationResult& o) {
@@ -84,6 +113,7 @@ std::string OperationLine(const sim::OperationResult& o) {
     }
     if (o.exception) {
         os << " EXCEPTION " << ExceptionText(*o.exception);
+        if (!o.injectedFault.empty()) os << "  [the job injected " << o.injectedFault << "]";
     } else if (!o.internalError.empty()) {
         os << " SIMULATION FAULT " << o.internalError;
     } else if (o.name == "idcheck") {
@@ -117,6 +147,20 @@ void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debu
     for (auto& s : r.sockets)
         if (s.inJob) inJob += " " + std::to_string(s.number);
     std::printf("  sockets in the job:%s\n", inJob.empty() ? " none" : inJob.c_str());
+    if (r.scheme.given)
+        std::printf("  scheme %u (0x%03X) %s (setting \"%s\")\n", r.scheme.number, r.scheme.number,
+                    r.scheme.name.empty() ? "(no registered scheme has this number)" : r.scheme.name.c_str(),
+                    r.scheme.setting.c_str());
+    if (!r.settingsNotRead.empty()) {
+        std::string names;
+        for (auto& n : r.settingsNotRead) names += std::string(names.empty() ? "" : ", ") + "\"" + n + "\"";
+        std::printf("  WARNING: not read by the module: %s\n", names.c_str());
+    }
+    if (r.imageCut)
+        std::printf("  WARNING: the image has %u blocks, the scheme programs %u (logical blocks 0..%u): image blocks "
+                    "%u..%u (%u) reached no socket\n",
+                    r.imageCut->imageBlocks, r.imageCut->programRange, r.imageCut->programRange - 1,
+                    r.imageCut->first(), r.imageCut->last(), r.imageCut->count());
 
     if (!r.fatal.empty()) std::printf("\nJOB NOT RUN: %s\n", r.fatal.c_str());
 
@@ -131,7 +175,15 @@ void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debu
                                           : "FAIL (the job did not complete)";
         std::printf("  Socket %d (index %d)  %s%s\n", s.number, s.index, verdict,
                     s.inJob ? ("  [" + sim::SocketStateName(s.state) + "]").c_str() : "");
-        for (size_t i : s.failures) std::printf("      %s\n", FailureText(r.failures[i]).c_str());
+        for (size_t i = 0; i < s.powerUps.size(); ++i) {
+            const auto& p = s.powerUps[i];
+            if (p.blocks.empty() && !p.found) continue;
+            std::printf("      bad blocks at power-up%s: %s%s\n",
+                        s.powerUps.size() > 1 ? (" " + std::to_string(i + 1)).c_str() : "",
+                        BlockListText(p.blocks).c_str(),
+                        p.found > p.blocks.size() ? ("  (" + std::to_string(p.found) + " found)").c_str() : "");
+        }
+        for (size_t i : s.failures) std::printf("      %s\n", FailureText(r.failures[i], s.index).c_str());
         if (s.violations) {
             std::printf("      %llu bus protocol violations on the device, first:\n",
                         static_cast<unsigned long long>(s.violations));
@@ -247,6 +299,13 @@ int Run(const std::string& jobPath, const std::string& outDir, const std::string
         return 2;
     }
     if (!outDir.empty()) {
+        // A folder that is missing is made, with its parents.
+        std::error_code ec;
+        std::filesystem::create_directories(outDir, ec);
+        if (ec && !std::filesystem::is_directory(outDir)) {
+            std::fprintf(stderr, "nandprog: --out: cannot create \"%s\": %s\n", outDir.c_str(), ec.message().c_str());
+            return 2;
+        }
         std::ofstream probe(outDir + "/.nandprog-probe");
         if (!probe) {
             std::fprintf(stderr, "nandprog: --out: cannot write into \"%s\"\n", outDir.c_str());
@@ -313,12 +372,28 @@ int main(int argc, char** argv) {
     bool debug = false;
     CLI::App* run = app.add_subcommand("run", "run a job file on the simulated programmer");
     run->add_option("job", job, "the job file (TOML)")->required();
-    run->add_option("--out", outDir, "write socketN.bin (and readN.bin after a read) into this directory");
+    run->add_option("--out", outDir,
+                    "write socketN.bin (and readN.bin after a read) into this directory, made when missing: "
+                    "each file a raw device, every page main then spare in device order, erased bytes 0xFF "
+                    "(a whole device per socket: 276 MB on the module's device, twice that with a read)");
     run->add_option("--report", report, "write the results as JSON to this file");
     run->add_flag("--debug", debug, "also print the module's debug output");
     CLI::App* schemes = app.add_subcommand("schemes", "list the registered bad-block schemes");
     CLI::App* devices = app.add_subcommand("devices", "list the devices a job may put into the sockets");
 
+    // A mistyped command would otherwise be answered "A subcommand is
+    // required" or with the arguments CLI11 did not expect.
+    static const char* const kCommands[] = {"run", "schemes", "devices"};
+    if (argc == 1) {
+        std::fprintf(stderr, "nandprog: a command is required: run, schemes or devices (nandprog --help)\n");
+        return 2;
+    }
+    if (argv[1][0] != '-' &&
+        std::none_of(std::begin(kCommands), std::end(kCommands), [&](const char* c) { return std::strcmp(argv[1], c) == 0; })) {
+        std::fprintf(stderr, "nandprog: \"%s\" is not a command; the commands are run, schemes and devices "
+                             "(nandprog --help)\n", argv[1]);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

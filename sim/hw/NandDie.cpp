@@ -467,7 +467,8 @@ void NandDie::DataInSlow(uint16_t v, uint64_t t) {
 }
 
 uint16_t NandDie::DataOutSlow(uint64_t t) {
-    if (outCur_ + 2 <= outEnd_ && outCur_) {  // x16 run
+    // Null is tested first: arithmetic on a null pointer is undefined.
+    if (outCur_ && outEnd_ - outCur_ >= 2) {  // x16 run
         const uint16_t v = uint16_t((outCur_[0] << 8) | outCur_[1]);
         outCur_ += 2;
         return v;

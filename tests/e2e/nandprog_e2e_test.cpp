@@ -94,7 +94,8 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
     std::ifstream rf(report);
     ASSERT_TRUE(rf) << "no report";
     json j = json::parse(rf);
-    EXPECT_EQ(Keys(j), (std::vector<std::string>{"job", "device", "fpga", "image", "passed", "fatal",
+    EXPECT_EQ(Keys(j), (std::vector<std::string>{"job", "device", "fpga", "image", "scheme", "settings",
+                                                 "settings_not_read", "image_not_programmed", "passed", "fatal",
                                                  "ended_by_exception", "ended_early", "operations", "exceptions",
                                                  "failure_reports", "event_log", "debug", "sockets",
                                                  "fpga_violations", "first_fpga_violations", "simulated_ns",
@@ -110,6 +111,10 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
     EXPECT_EQ(j["exceptions"], json::array());
     EXPECT_EQ(j["failure_reports"], json::array());
     EXPECT_EQ(j["fpga_violations"], 0);
+    EXPECT_EQ(j["scheme"], (json{{"number", 1}, {"name", "Skip Bad Blocks"}, {"setting", "Bad block handling type"}}));
+    EXPECT_EQ(j["settings"], (json{{"Bad block handling type", 1}}));
+    EXPECT_EQ(j["settings_not_read"], json::array());
+    EXPECT_TRUE(j["image_not_programmed"].is_null());
 
     struct OpWant {
         const char* name;
@@ -121,7 +126,8 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
     for (size_t i = 0; i < 7; ++i) {
         const json& o = j["operations"][i];
         EXPECT_EQ(Keys(o), (std::vector<std::string>{"name", "cur_dev_op", "ran", "result", "ok", "windows",
-                                                     "windows_done", "exception", "internal_error"}));
+                                                     "windows_done", "exception", "internal_error",
+                                                     "injected_board_fault"}));
         EXPECT_EQ(o["name"], ops[i].name);
         EXPECT_EQ(o["cur_dev_op"], ops[i].curDevOp) << ops[i].name;
         EXPECT_EQ(o["ran"], true) << ops[i].name;
@@ -131,6 +137,7 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
         EXPECT_EQ(o["windows_done"], ops[i].windows) << ops[i].name;
         EXPECT_TRUE(o["exception"].is_null()) << ops[i].name;
         EXPECT_TRUE(o["internal_error"].is_null()) << ops[i].name;
+        EXPECT_TRUE(o["injected_board_fault"].is_null()) << ops[i].name;
     }
 
     const std::vector<std::string> log = j["event_log"].get<std::vector<std::string>>();
@@ -145,7 +152,8 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
         const json& k = j["sockets"][s];
         EXPECT_EQ(Keys(k), (std::vector<std::string>{"index", "number", "present", "in_job", "state", "failed",
                                                      "passed", "failure_reports", "device", "protocol_violations",
-                                                     "first_protocol_violations"}));
+                                                     "first_protocol_violations", "bad_blocks_at_power_up",
+                                                     "block_failures", "image_not_programmed"}));
         EXPECT_EQ(k["index"], s);
         EXPECT_EQ(k["number"], 4 - s);
         EXPECT_EQ(k["present"], true);
@@ -155,6 +163,10 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
         EXPECT_EQ(k["passed"], true);
         EXPECT_EQ(k["failure_reports"], json::array());
         EXPECT_EQ(k["protocol_violations"], 0);
+        EXPECT_EQ(k["bad_blocks_at_power_up"], (json::array({{{"bad_blocks", bad[s]}, {"found", bad[s].size()}}})))
+            << "socket index " << s;
+        EXPECT_EQ(k["block_failures"], json::array());
+        EXPECT_TRUE(k["image_not_programmed"].is_null());
         const json& d = k["device"];
         EXPECT_EQ(Keys(d), (std::vector<std::string>{"programs", "erases", "page_reads", "program_fails", "erase_fails",
                                                      "refused_by_write_protect", "bad_block_erases"}));
