@@ -564,7 +564,64 @@ JobSpec ParseJobFile(const std::string& path) {
     return j;
 }
 
+namespace {
+
+// The TOML parser descends once per nesting level (an array, an inline or a
+// dotted table) on the machine stack: a job file of ten thousand '[' would
+// end the command with a stack overflow.  No job nests more than a few
+// levels; deeper text is refused before it is parsed.  Strings and comments
+// are stepped over; the count is a bound, not a parse.
+constexpr int kMaxNesting = 64;
+
+void CheckNesting(const std::string& text, const std::string& name) {
+    int depth = 0, dots = 0, line = 1;
+    auto fail = [&] {
+        throw JobFileError("(syntax)", name + ":" + std::to_string(line) +
+                                           ": arrays, tables or dotted keys nested deeper than " +
+                                           std::to_string(kMaxNesting) + " levels");
+    };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            dots = 0;
+        } else if (c == '#') {
+            while (i + 1 < n && text[i + 1] != '\n') ++i;
+        } else if (c == '"' || c == '\'') {
+            const bool multi = text.compare(i, 3, std::string(3, c)) == 0;
+            const std::string close = multi ? std::string(3, c) : std::string(1, c);
+            i += close.size();
+            for (; i < n; ++i) {
+                if (text[i] == '\n') {
+                    ++line;
+                    if (!multi) break;  // a one-line string ends here (the parser refuses it)
+                }
+                if (c == '"' && text[i] == '\\') {
+                    if (i + 1 < n && text[i + 1] == '\n') ++line;
+                    ++i;
+                    continue;
+                }
+                if (text.compare(i, close.size(), close) == 0) {
+                    i += close.size() - 1;
+                    break;
+                }
+            }
+            if (i < n && text[i] == '\n') dots = 0;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxNesting) fail();
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        } else if (c == '.') {
+            if (++dots > kMaxNesting) fail();
+        }
+    }
+}
+
+}  // namespace
+
 JobSpec ParseJobText(const std::string& text, const std::string& baseDir, const std::string& name) {
+    CheckNesting(text, name);
     toml::value root;
     try {
         std::istringstream in(text);
