@@ -292,9 +292,9 @@ TEST_F(Mx51Job, StructureAndListPagePerSocket) {
     const std::set<uint32_t> bad[4] = {{}, {7, 30, 63}, {}, {2}};
     for (int s = 0; s < 4; ++s) Bad(s, {bad[s].begin(), bad[s].end()});
     ASSERT_FALSE(Up(Mx51Image("BADT")).has_value());
-    // The allowance 56..59 (and the block the structure's block word names)
-    // stays out; the job's own choice of 60 is kept.
-    for (uint32_t b = 0; b < 64; ++b) EXPECT_EQ(Selected(b), b < 56 || b >= 60) << "block " << b;
+    // The allowance 57..59 stays out; the block the structure's block word
+    // names (56) and the job's own choice of 60 are kept.
+    for (uint32_t b = 0; b < 64; ++b) EXPECT_EQ(Selected(b), b <= 56 || b >= 60) << "block " << b;
     EXPECT_EQ(ProgramAll(), 0);
     EXPECT_EQ(VerifyAll(), 0);
     EXPECT_TRUE(host_->failReports().empty());
@@ -328,6 +328,32 @@ TEST_F(Mx51Job, StructureAndListPagePerSocket) {
     EXPECT_EQ(Hex(&b1[0], 20), "42 41 44 54 03 00 00 00 07 00 00 00 1E 00 00 00 3F 00 00 00");
     auto b3 = DevPage(3, 10, 0);
     EXPECT_EQ(Hex(&b3[0], 12), "42 41 44 54 01 00 00 00 02 00 00 00");
+}
+
+TEST_F(Mx51Job, AFullAllowanceFailsOnlyThatSocket) {
+    // Socket index 2 has exactly the allowance of bad blocks below block 56:
+    // logical 56 lands on block 60, the lowest of its top blocks, where the
+    // structure (logical 60) must go.  That socket fails when the structure
+    // would be programmed over it; the others hold block 56 and pass.
+    const std::set<uint32_t> bad[4] = {{}, {7}, {1, 2, 3, 4}, {}};
+    for (int s = 0; s < 4; ++s) Bad(s, {bad[s].begin(), bad[s].end()});
+    ASSERT_FALSE(Up(Mx51Image("BADT")).has_value());
+    ASSERT_TRUE(Selected(56));
+    EXPECT_EQ(ProgramAll(), 0);
+    ASSERT_EQ(host_->failReports().size(), 1u);
+    EXPECT_EQ(host_->failReports()[0].mask, 0x4);
+    EXPECT_EQ(host_->failReports()[0].op, AlgorithmTypes::DEV_OP_PROGRAM);
+    EXPECT_EQ(host_->failReports()[0].address, 60u << 12);
+    EXPECT_TRUE(LogHas("Skt2: logical block 60 maps to physical block 60, already programmed with logical block 56"));
+    // The failed socket keeps block 56's image there, not a mix of the two.
+    EXPECT_TRUE(Holds(2, 60, 56));
+    EXPECT_EQ(VerifyAll(), 0);
+    for (int s : {0, 1, 3}) {
+        EXPECT_TRUE(Holds(s, Skip(56, bad[s]), 56)) << "socket " << s;
+        auto pg = DevPage(s, 63, 0);
+        EXPECT_EQ(Le32(&pg[52]), Skip(56, bad[s])) << "socket " << s;
+    }
+    EXPECT_EQ(host_->failReports().size(), 1u);
 }
 
 TEST_F(Mx51Job, WrongListSignatureFailsSocketsWithBadBlocks) {
