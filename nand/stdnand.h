@@ -270,6 +270,7 @@ private:
     // left in the job).
     void GuardBlock(uint32_t owner, const uint32_t* phys);
     int GuardPage(uint32_t block, uint32_t page);
+    uint32_t SocketsOn() const;
     void GuardOwnerName(uint32_t owner, char* out, size_t size) const;
 
     // Sockets without a physical block for the block in hand (scheme map

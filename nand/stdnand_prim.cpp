@@ -330,8 +330,17 @@ void StdNand::GuardOwnerName(uint32_t owner, char* out, size_t size) const {
         std::snprintf(out, size, "logical block %u", unsigned(owner));
 }
 
+// The sockets switched on: those the page goes to.  Asked of the host, not
+// of the socket-control register, so that the guard adds no bus cycle.
+uint32_t StdNand::SocketsOn() const {
+    uint32_t on = 0;
+    for (int s = 0; s < 4; ++s)
+        if (m_pFlashApi->SocketStateGet(uint16_t(4 - s)) == 1) on |= 1u << s;
+    return on;
+}
+
 int StdNand::GuardPage(uint32_t block, uint32_t page) {
-    const uint32_t active = ActiveMask();
+    const uint32_t active = SocketsOn();
     uint8_t clash = 0;
     for (int s = 0; s < 4; ++s) {
         if (!(active & (1u << s)) || m_GuardPhys[s] == kNoBlock) continue;
@@ -350,7 +359,7 @@ int StdNand::GuardPage(uint32_t block, uint32_t page) {
         clash = uint8_t(clash | (1u << s));
     }
     if (clash && MisCompare(DEV_OP_PROGRAM, clash, DeviceAddrCompute(block, page), 0) == 0) return -1;
-    const uint32_t now = ActiveMask();
+    const uint32_t now = clash ? SocketsOn() : active;
     for (int s = 0; s < 4; ++s)
         if ((now & (1u << s)) && m_GuardPhys[s] != kNoBlock) m_Guard.Programmed(s, m_GuardPhys[s], page, m_GuardOwner);
     return now ? 1 : 0;
