@@ -39,9 +39,12 @@ public:
     void DeselectOutside(FlashProgAPI* api, u32 devBlocks);
     // Rebuilds every socket's map and bad-block counts from the base tables;
     // a socket with more bad blocks in a partition than its spare blocks
-    // fails with the message fmt (partition slot, operator socket number).
-    // pairs, when given and wholly inside a partition, is laid out in pairs
-    // there.  Answers true when the failures left no socket in the job.
+    // fails with the message fmt (partition slot, operator socket number);
+    // one whose bad blocks, within that count, still leave an image block
+    // or a selected spare block of a partition without a block before its
+    // End fails with a text naming that block.  pairs, when given and
+    // wholly inside a partition, is laid out in pairs there.  Answers true
+    // when the failures left no socket in the job.
     bool MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* const maps[4], u32 devBlocks,
                    const char* file, const char* fmt, const PairRange* pairs);
 
