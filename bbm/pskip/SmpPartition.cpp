@@ -1,6 +1,7 @@
 #include "pskip/SmpPartition.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "pskip/PskipCommon.h"
 
@@ -130,14 +131,16 @@ bool SmpPartition::MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* con
         pskip::FillUnmapped(map, devBlocks);
         for (u32 j = 0; j < kMaxSlots; ++j) m_dwPartitionBadBlks[s][j] = 0;
         const pskip::BadList bad(mgr, s);
+        bool failed = false;
 
         for (u32 j = 0; j < m_dwPartitionNum; ++j) {
             const u32 sb = m_dwPartitionStartBlock[j], eb = m_dwPartitionEndBlock[j];
             m_dwPartitionBadBlks[s][j] = bad.CountIn(sb, eb);
-            char msg[100];
+            char msg[160];
             std::snprintf(msg, sizeof msg, fmt, int(j), int(BadBlockMgr::SocketNumChange(s + 1)));
             const bool shortOfSpare = m_dwPartitionBadBlks[s][j] > m_dwPartitionSize[j] - m_dwPartitionLength[j];
             if (shortOfSpare && pskip::FailSocket(api, s, msg)) noneLeft = true;
+            failed = failed || shortOfSpare;
             if (eb >= devBlocks) ExcErrorMsg(32, __LINE__, file, "assert failed: endPart<m_dev_blocks");
             if (int32_t(sb) < 0) ExcErrorMsg(32, __LINE__, file, "assert failed: logBlock>=0");
 
@@ -160,19 +163,82 @@ bool SmpPartition::MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* con
                     ++l;
                 }
             }
-            // The spare check counts bad blocks, but a pair passed over for
-            // one bad block loses its good partner too: image blocks can
-            // still be left without a block inside the partition.  Such a
-            // socket would pass with part of its image never programmed.
-            if (!shortOfSpare && paired) {
-                const u64 imageEnd = u64(sb) + m_dwPartitionLength[j];  // exclusive
-                bool lost = false;
-                for (u64 l = sb; l < imageEnd && l <= eb && !lost; ++l) lost = map[l] == pskip::kUnmapped;
-                if (lost && pskip::FailSocket(api, s, msg)) noneLeft = true;
+            // The spare check counts bad blocks, but a block the partition
+            // must hold can still be left without one: a pair passed over
+            // for one bad block loses its good partner too, and a spare tail
+            // the job keeps selected is pushed past End by every bad block.
+            // Such a socket would pass with part of its image never
+            // programmed.  A socket already failed is not reported again.
+            if (!failed) {
+                const u64 lost = LostBlock(api, map, j);
+                if (lost <= eb) {
+                    if (paired)
+                        std::snprintf(msg, sizeof msg,
+                                      "Not enough blocks in partition %d on DUT%d: with the pairs passed over for "
+                                      "bad blocks, block %u has no block up to End block %u \n",
+                                      int(j), int(BadBlockMgr::SocketNumChange(s + 1)), unsigned(lost), eb);
+                    else
+                        std::snprintf(msg, sizeof msg,
+                                      "Not enough blocks in partition %d on DUT%d: bad blocks push selected spare "
+                                      "block %u past End block %u \n",
+                                      int(j), int(BadBlockMgr::SocketNumChange(s + 1)), unsigned(lost), eb);
+                    if (pskip::FailSocket(api, s, msg)) noneLeft = true;
+                    failed = true;
+                }
             }
         }
     }
     return noneLeft;
+}
+
+u64 SmpPartition::LostBlock(FlashProgAPI* api, const u32* map, u32 j) const {
+    const u32 sb = m_dwPartitionStartBlock[j], eb = m_dwPartitionEndBlock[j];
+    const u64 imageEnd = u64(sb) + m_dwPartitionLength[j];  // exclusive
+    for (u64 l = sb; l <= eb; ++l) {
+        if (map[l] != pskip::kUnmapped) continue;
+        if (l < imageEnd || api->SectorSelGet(1, u32(l))) return l;
+    }
+    return u64(eb) + 1;
+}
+
+bool SmpPartition::InPartition(u32 b) const {
+    for (u32 j = 0; j < m_dwPartitionNum; ++j)
+        if (b >= m_dwPartitionStartBlock[j] && b <= m_dwPartitionEndBlock[j]) return true;
+    return false;
+}
+
+void SmpPartition::NoteSelectedOutside(FlashProgAPI* api, u32 devBlocks) const {
+    // The blocks have no map entry (no block is programmed for them); the
+    // job that selected them is told once, with their ranges.
+    char line[200];
+    const char head[] = "Selected blocks outside every partition are not programmed: ";
+    int n = std::snprintf(line, sizeof line, "%s", head);
+    bool any = false, full = false;
+    for (u64 b = 0; b < devBlocks && !full;) {
+        if (InPartition(u32(b)) || !api->SectorSelGet(1, u32(b))) {
+            ++b;
+            continue;
+        }
+        u64 last = b;
+        while (last + 1 < devBlocks && !InPartition(u32(last + 1)) && api->SectorSelGet(1, u32(last + 1))) ++last;
+        char range[32];
+        if (last == b)
+            std::snprintf(range, sizeof range, "%s%u", any ? ", " : "", unsigned(b));
+        else
+            std::snprintf(range, sizeof range, "%s%u..%u", any ? ", " : "", unsigned(b), unsigned(last));
+        // Room is kept for the closing ", ..." and the line feed.
+        if (size_t(n) + std::strlen(range) + 6 >= sizeof line) {
+            n += std::snprintf(line + n, sizeof line - size_t(n), ", ...");
+            full = true;
+        } else {
+            n += std::snprintf(line + n, sizeof line - size_t(n), "%s", range);
+        }
+        any = true;
+        b = last + 1;
+    }
+    if (!any) return;
+    std::snprintf(line + n, sizeof line - size_t(n), "\n");
+    api->EvtLogPost(line);
 }
 
 u16* SmpBuildMarkTable(FlashProgAPI* api, u32 mainWords, u32 wordBytes, const char* file) {

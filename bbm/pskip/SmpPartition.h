@@ -39,11 +39,18 @@ public:
     void DeselectOutside(FlashProgAPI* api, u32 devBlocks);
     // Rebuilds every socket's map and bad-block counts from the base tables;
     // a socket with more bad blocks in a partition than its spare blocks
-    // fails with the message fmt (partition slot, operator socket number).
-    // pairs, when given and wholly inside a partition, is laid out in pairs
-    // there.  Answers true when the failures left no socket in the job.
+    // fails with the message fmt (partition slot, operator socket number);
+    // one whose bad blocks, within that count, still leave an image block
+    // or a selected spare block of a partition without a block before its
+    // End fails with a text naming that block.  pairs, when given and
+    // wholly inside a partition, is laid out in pairs there.  Answers true
+    // when the failures left no socket in the job.
     bool MapBlocks(const BadBlockMgr& mgr, FlashProgAPI* api, u32* const maps[4], u32 devBlocks,
                    const char* file, const char* fmt, const PairRange* pairs);
+
+    // Posts one event-log line with the ranges of the blocks outside every
+    // partition that the job keeps selected (nothing when there are none).
+    void NoteSelectedOutside(FlashProgAPI* api, u32 devBlocks) const;
 
     bool IsPartitionUsed(u32 j) const { return j < m_slots && m_dwPartitionStartBlock[j] != 0xFFFFFFFFu; }
     u32 Slots() const { return m_slots; }
@@ -61,6 +68,12 @@ public:
     const char* m_spec_func_part_end[kMaxSlots];
 
 private:
+    // The first block of partition j the socket must hold but that has no
+    // block in its map: an image block, or a spare-tail block the job keeps
+    // selected.  End block + 1 when there is none.
+    u64 LostBlock(FlashProgAPI* api, const u32* map, u32 j) const;
+    bool InPartition(u32 b) const;
+
     u32 m_slots;
 };
 

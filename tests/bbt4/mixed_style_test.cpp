@@ -116,11 +116,12 @@ protected:
         }
         host_->setCurDevOp(0);
     }
-    // The event log as one text: long lines are posted in pieces.
-    bool LogJoinedHas(const std::string& text) const {
-        std::string all;
-        for (const auto& l : host_->eventLog()) all += l;
-        return all.find(text) != std::string::npos;
+    // The event-log entries of the partition lines.
+    std::vector<std::string> PartitionLines() const {
+        std::vector<std::string> out;
+        for (const auto& l : host_->eventLog())
+            if (l.rfind("Partition#", 0) == 0) out.push_back(l);
+        return out;
     }
     BBMgr_MixedStyleMPF* Mixed() const { return static_cast<BBMgr_MixedStyleMPF*>(Mgr()); }
     std::vector<uint32_t> Phys(uint32_t l) {
@@ -187,8 +188,17 @@ TEST_F(MixedJob, FourStylesLaidOutPerSocket) {
     EXPECT_TRUE(Mgr()->BBMDisturbBlankCheck());
     for (uint32_t b : {18u, 19u, 30u, 31u, 32u, 33u}) EXPECT_FALSE(Selected(1, b)) << b;
     for (uint32_t b : {0u, 17u, 20u, 29u, 34u, 49u, 50u, 63u}) EXPECT_TRUE(Selected(1, b)) << b;
-    EXPECT_TRUE(LogJoinedHas("Partition#2: start = 0x1E, end = 0x31, length = 0x10, (datafile start = #30) style = 0x2, "
-                       "maxBB = #4 [IN BLOCK]\n"));
+    // One event-log entry per used partition, each line whole.
+    EXPECT_EQ(PartitionLines(),
+              (std::vector<std::string>{
+                  "Partition#0: start = 0x0, end = 0x13, length = 0x12, (datafile start = #0) style = 0x1, maxBB = #2 "
+                  "[IN BLOCK]\n",
+                  "Partition#1: start = 0x14, end = 0x1D, length = 0xA, (datafile start = #20) style = 0x0, maxBB = #9 "
+                  "[IN BLOCK]\n",
+                  "Partition#2: start = 0x1E, end = 0x31, length = 0x10, (datafile start = #30) style = 0x2, maxBB = #4 "
+                  "[IN BLOCK]\n",
+                  "Partition#3: start = 0x32, end = 0x3F, length = 0xE, (datafile start = #50) style = 0x3, maxBB = "
+                  "#12 [IN BLOCK]\n"}));
     EXPECT_TRUE(LogHas("style: 0x00, None; 0x01, skip bb; 0x02, BB map skip; 0x03, BB map none; other, not "
                        "supportted!\n"));
     EXPECT_TRUE(LogHas("BB Mark Location = #49, m_bbmarkmask = 0xFF00\n"));
@@ -447,8 +457,9 @@ TEST_F(MixedJob, NoPaddingMovesLaterImagesDown) {
     Part(2, 10, 21, 10);
     Bad(1, {12});
     Up();
-    EXPECT_TRUE(LogJoinedHas("Partition#0: start = 0x0, end = 0x9, length = 0x8, (datafile start = #0) NO PADDING style = "
+    EXPECT_TRUE(LogHas("Partition#0: start = 0x0, end = 0x9, length = 0x8, (datafile start = #0) NO PADDING style = "
                        "0x1, maxBB = #2 [IN BLOCK]\n"));
+    EXPECT_EQ(PartitionLines().size(), 2u);
     EXPECT_EQ(Mixed()->ImageStartBlock(1), 8u);
     for (uint32_t b = 18; b < kBlocks; ++b) EXPECT_FALSE(Selected(1, b)) << b;
     ProgVer();

@@ -93,17 +93,42 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ReserveBadNotPassed", {5, 251}, 254, {kM, kM, 0x80000005}, {{5, 253}}}),
     [](const ::testing::TestParamInfo<WalkCase>& i) { return std::string(i.param.name); });
 
+// Within the counts the two checks allow, the walk can still run out of the
+// reserve: it never takes an image block, and the socket fails with the
+// cause; the other sockets are programmed as laid out.
 TEST_F(FfxJob, MveccWalkNeverTakesImageBlocks) {
-    // 254 and 252 give up 255 and 253; the pair is 251/250, the whole
-    // reserve: block 5 would need 249, an image block.
-    Scheme(kMvecc);
-    Bad(1, {5, 252, 254});
-    Up(8);
-    EXPECT_TRUE(pcbtest::LogHas(*host_, "Reserved block array too small, need:3 blocks on DUT2 \n"));
-    EXPECT_TRUE(Failed(1));
-    ProgramImage(0, 8);
-    for (uint32_t l = 0; l < 8; ++l) EXPECT_TRUE(Holds(0, l, l));
-    EXPECT_TRUE(Holds(3, 5, 5));
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> bad;  // socket index 1
+        const char* text;
+    } cases[] = {
+        // 254 and 252 give up 255 and 253; the pair is 251/250, the whole
+        // reserve: block 5 would need 249, an image block.
+        {"no replacement", {5, 252, 254},
+         "Reserved area of 6 blocks used up: no replacement for bad block 5 on DUT2 \n"},
+        // Every other reserve block bad: no two adjacent good ones.
+        {"no pair", {250, 252, 254}, "No two adjacent good blocks for the BBM on DUT2 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Scheme(kMvecc);
+        Bad(1, c.bad);
+        Up(8);
+        EXPECT_TRUE(pcbtest::LogHas(*host_, c.text));
+        // The count the Part's own check names is within its limit: its
+        // text is not used for this cause.
+        for (const auto& l : host_->eventLog()) EXPECT_EQ(l.find("Reserved block array too small"), std::string::npos);
+        EXPECT_TRUE(Failed(1));
+        EXPECT_EQ(host_->failReports().size(), 1u);
+        ProgramImage(0, 8);
+        ProgramMaps();
+        for (int s : {0, 2, 3})
+            for (uint32_t l = 0; l < 8; ++l) EXPECT_TRUE(Holds(s, l, l)) << s << " " << l;
+        for (uint32_t b = 0; b < 8; ++b)
+            if (b != 5) EXPECT_TRUE(AllFF(Page(1, b, 0), 0, PageBytes())) << b;
+    }
 }
 
 TEST_F(FfxJob, MveccTooManyBadBlocksFailOnlyThatSocket) {
@@ -249,6 +274,27 @@ TEST_F(TiJob, TooManyBadBlocksForAnImagePaddingFailTheSocket) {
         *host_, "There are too many bad blocks in Image 1 on the device need:2 blocks of padding on DUT3 \n"));
     EXPECT_TRUE(Failed(1));
     EXPECT_FALSE(Failed(3));
+}
+
+// The reserve is the top 8 blocks: three bad ones there give up their
+// good upper neighbours and leave only the pair 2040/2041.  A file-system
+// bad block then has no replacement left above the image.
+TEST_F(TiJob, WalkOutOfTheReserveFailsOnlyThatSocketWithTheCause) {
+    Bad(2, {300, 2042, 2044, 2046});
+    Bad(0, {300});
+    Up(320);
+    EXPECT_TRUE(
+        pcbtest::LogHas(*host_, "Reserved area of 8 blocks used up: no replacement for bad block 300 on DUT3 \n"));
+    EXPECT_TRUE(Failed(2));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    ProgramImage(160, 160);
+    ProgramMaps();
+    EXPECT_EQ(Phys(300)[0], 2045u);
+    EXPECT_TRUE(Holds(0, 2045, 300));
+    for (int s : {0, 1, 3})
+        for (uint32_t l = 165; l < 320; ++l)
+            if (l != 300) ASSERT_TRUE(Holds(s, l, l)) << s << " " << l;
+    for (uint32_t b : {2039u, 2040u, 2041u, 299u, 301u}) EXPECT_TRUE(AllFF(Page(2, b, 0), 0, PageBytes())) << b;
 }
 
 TEST_F(TiJob, ImageTwoPaddingFromSettings) {
