@@ -214,5 +214,92 @@ TEST_F(Fdm45Job, FotaPagesReservesAndVersion2Spare) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// A code area pushed onto the file-system area.  P0 0..1, P1 2, P2 3..4, P3
+// 5..6, P4 7 (no tables), the gap 8..11 unprogrammed, the file system from
+// 12 with 4 image blocks, its pattern block logical 16, its block table in
+// image block 17.  The file-system placement starts at block 12 on every
+// socket, so a programmed code block there or beyond would share a device
+// block with the pattern or a file-system block.
+
+struct OverrunCase {
+    const char* what;
+    uint32_t scheme;
+    uint32_t feature;   // FDM 4.5 only; bit 0 clear: the FOTA layout
+    uint32_t p2Reserve; // Max blocks of P2 (FOTA layout)
+    std::vector<uint32_t> bad[4];
+    int failing;        // the socket that fails
+    const char* text;
+    uint32_t code[4][8];  // physical block of code logical 0..7 on the others
+};
+
+void PrintTo(const OverrunCase& c, std::ostream* os) { *os << c.what; }
+
+class CodeOverrun : public MtkJob, public ::testing::WithParamInterface<OverrunCase> {};
+
+TEST_P(CodeOverrun, FailsOnlyThatSocketAtPowerUp) {
+    const OverrunCase& c = GetParam();
+    const bool fdm45 = c.scheme == 0x9D;
+    dev_.maxBad = 8;
+    Scheme(c.scheme);
+    Parts({{0, 2, 1, 0}, {2, 1, 1, 0}, {3, 2, 1, 0, c.p2Reserve}, {5, 2, 1, 0}, {7, 1, 1, 0}, {12, 256, 0, 4, 4}},
+          fdm45);
+    if (fdm45) {
+        Set("Version", 1);
+        Set("Feature set", c.feature);
+    }
+    for (int s = 0; s < 4; ++s) Bad(s, c.bad[s]);
+    StartImage(18, [](Bytes& img) { FsTable(img, 17, 4); });
+    MustRun([&] { alg_->Initialize(); });
+    MustRun([&] { alg_->PowerUp(); });
+    EXPECT_TRUE(pcbtest::LogHas(*host_, c.text));
+    EXPECT_TRUE(pcbtest::Reported(*host_, uint8_t(1u << c.failing)));
+    EXPECT_EQ(host_->failReports().size(), 1u);
+    ProgramVerify();
+    for (int s = 0; s < 4; ++s) {
+        if (s == c.failing) {
+            // Out before anything was programmed.
+            for (uint32_t b : {0u, 12u, 13u}) EXPECT_TRUE(AllFF(Page(s, b, 0), 0, PageBytes())) << b;
+            continue;
+        }
+        // Blocks 0 and 2 carry generated pages.
+        for (uint32_t L : {1u, 3u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(Holds(s, c.code[s][L], L)) << s << " " << L;
+        EXPECT_EQ(Le32(Page(s, 12, 0), 64), 12u) << s;
+        for (uint32_t l = 0; l < 4; ++l) EXPECT_TRUE(Holds(s, 13 + l, 12 + l)) << s << " fs " << l;
+    }
+    EXPECT_EQ(board_->TotalViolations(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, CodeOverrun,
+    ::testing::Values(
+        // Four bad code blocks still fit (code block 7 on 11); five push it
+        // onto 12.  The gap blocks behind it land in the file-system area
+        // but are not programmed.
+        OverrunCase{"file trans five bad code blocks",
+                    0x63, 1, 0, {{}, {1, 2, 3, 4}, {1, 2, 3, 4, 5}, {}}, 2,
+                    "Code area runs into the FS area on DUT2: code block 7 lands on block 12, FS area starts at 12, "
+                    "5 bad blocks in the code area \n",
+                    {{0, 1, 2, 3, 4, 5, 6, 7}, {0, 5, 6, 7, 8, 9, 10, 11}, {}, {0, 1, 2, 3, 4, 5, 6, 7}}},
+        OverrunCase{"fdm45 bad blocks just before the file system",
+                    0x9D, 1, 0, {{1, 8, 9, 10, 11}, {}, {8, 9, 10}, {}}, 0,
+                    "Code area runs into the FS area on DUT4: code block 7 lands on block 12, FS area starts at 12, "
+                    "5 bad blocks in the code area \n",
+                    {{}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7}}},
+        // FOTA layout: P3 six blocks after P2's physical start (9, 10), P4
+        // behind it (11).  A bad block in the reserve is absorbed; one in
+        // P3 pushes P4 onto 12.
+        OverrunCase{"fdm45 fota reserve",
+                    0x9D, 0, 6, {{}, {6}, {}, {9}}, 3,
+                    "Code area runs into the FS area on DUT1: code block 7 lands on block 12, FS area starts at 12, "
+                    "1 bad blocks in the code area \n",
+                    {{0, 1, 2, 3, 4, 9, 10, 11}, {0, 1, 2, 3, 4, 9, 10, 11}, {0, 1, 2, 3, 4, 9, 10, 11}, {}}}),
+    [](const ::testing::TestParamInfo<OverrunCase>& i) {
+        std::string n = i.param.what;
+        for (auto& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
 }  // namespace
 }  // namespace mtktest

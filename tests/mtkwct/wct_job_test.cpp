@@ -24,13 +24,15 @@ class Format3 : public WctJob {
 protected:
     Wct w_;
     std::vector<uint32_t> seq_ = {0, 1, 2, 3};  // the file-system block sequence
-    void Prepare(uint32_t id = kV306) {
+    // settings may change the job's settings before the host takes them.
+    void Prepare(uint32_t id = kV306, const std::function<void()>& settings = nullptr) {
         w_.feature = 3;
         w_.fs = true;
         w_.fsL = 12;
         w_.fsP = 12;
         w_.mapOffset = uint32_t(Off(17));
         Settings(id, w_, Format3Parts());
+        if (settings) settings();
         StartImage(18, [&](Bytes& img) {
             Put32(img, Off(17), uint32_t(seq_.size()));
             for (uint32_t i = 0; i < seq_.size(); ++i) Put32(img, Off(17) + 4 + 4 * i, seq_[i]);
@@ -1048,6 +1050,60 @@ TEST_F(WctJob, FirstVersionUImageRule) {
         EXPECT_EQ(e.text, c.text);
     }
 }
+
+// "Feature set" selects the code-area layout by bits 0-1; with both clear
+// (also an absent setting) no code block would be mapped and all of them
+// would be programmed into the last device block.  Both schemes refuse the
+// job before any device is touched.
+struct FeatureCase {
+    const char* what;
+    uint32_t id;
+    bool absent;
+    uint32_t value;
+    const char* text;  // null: accepted
+};
+
+void PrintTo(const FeatureCase& c, std::ostream* os) { *os << c.what; }
+
+class FeatureSet : public Format3, public ::testing::WithParamInterface<FeatureCase> {};
+
+TEST_P(FeatureSet, FormatZeroRefused) {
+    const FeatureCase& c = GetParam();
+    // The feature format 3 layout; only the setting differs.
+    Prepare(c.id, [&] {
+        if (c.absent)
+            setup_.values.erase("Feature set");
+        else
+            Set("Feature set", c.value);
+    });
+    if (!c.text) {
+        MustRun([&] { alg_->Initialize(); });
+        MustRun([&] { alg_->PowerUp(); });
+        ProgramVerify();
+        for (int s = 0; s < 4; ++s) EXPECT_TRUE(Holds(s, 1, 3)) << s;
+        EXPECT_TRUE(host_->failReports().empty());
+        return;
+    }
+    auto e = MustFail([&] { alg_->Initialize(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_EQ(e.text, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Both, FeatureSet,
+    ::testing::Values(FeatureCase{"v306 absent", kV306, true, 3, "Missing parameter: Feature set"},
+                      FeatureCase{"v306 zero", kV306, false, 0, "Invalid setting for \"Feature set\""},
+                      FeatureCase{"v306 upper bits only", kV306, false, 4, "Invalid setting for \"Feature set\""},
+                      FeatureCase{"v306 format 3 with upper bits", kV306, false, 7, nullptr},
+                      FeatureCase{"first absent", kFirst, true, 3, "Missing parameter: Feature set"},
+                      FeatureCase{"first zero", kFirst, false, 0, "Invalid setting for \"Feature set\""},
+                      FeatureCase{"first format 3", kFirst, false, 3, nullptr}),
+    [](const ::testing::TestParamInfo<FeatureCase>& i) {
+        std::string n = i.param.what;
+        for (auto& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 }  // namespace
 }  // namespace wcttest
