@@ -5,6 +5,7 @@
 #include <string>
 
 #include "os/ose.h"
+#include "reloc/NrTableScheme.h"
 
 namespace {
 const char kFile[] = "BBMgr_Monahans_FX41_MIX.cpp";
@@ -105,6 +106,10 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
         m_fx41_bbm = Construct(&p, kFx41Id);
     }
     if (!m_monahans_bbm) ErrorThrow(553, __LINE__, kFile, "Monahans not contructed");
+    // The FlashFX part, its reserve and map blocks included, fills every
+    // block below the Monahans reserve at the top: the Monahans part must
+    // not hand out replacements among them.
+    if (auto* nr = dynamic_cast<NrTableScheme*>(m_monahans_bbm)) nr->ImageBlocksSet(0, m_dev_blocks - R - 1);
     m_monahans_bbm->Initialize();
     m_monahans_bbm->NewImageDataNotify();
     if (!m_fx41_bbm) ErrorThrow(553, __LINE__, kFile, "FX41 not contructed");
