@@ -37,14 +37,14 @@ public:
     u32 ReservedBlocks() const { return m_reserved_blocks; }
     u32 ReserveEnd() const { return m_reserve_end; }
 
-    // The blocks the job programs, first .. last, for a scheme that builds
-    // this one as a part of its own layout and knows them better than the
-    // program range and selection seen here do.  Set before Initialize.
-    void ImageBlocksSet(u32 first, u32 last) {
-        m_image_first = first;
-        m_image_last = last;
-        m_image_known = true;
-    }
+    // For a scheme that builds this one as a part of its own layout: it
+    // knows the blocks the job programs better than the program range and
+    // selection seen here, and checks the reserve against them itself with
+    // CheckReserveClear.  Called before Initialize.
+    void ReserveCheckedByOwner() { m_reserve_checked_by_owner = true; }
+    // Error 553 naming the setting and both ranges when the reserve
+    // E - R .. E - 1 meets the image blocks first .. last.
+    void CheckReserveClear(u32 first, u32 last) const;
 
     // Layout helpers: byte `pos` of the device's byte order in a page
     // buffer (on a 16-bit bus the buffer holds each word high byte first).
@@ -60,8 +60,8 @@ protected:
     virtual void AfterBaseInitialize() {}
     virtual void AfterSpareArea() {}
     void CheckTableFits();
-    // Error 553 when the reserve below E lies among the blocks the image
-    // programs (the selected blocks of the program range, first to last).
+    // CheckReserveClear over the selected blocks of the program range,
+    // first to last, unless the owner checks.
     void CheckReserveBesideImage();
     void ReleaseTopBlocksAndAllocate();
     // Error 553 with the text when the table page's code would not fit.
@@ -112,8 +112,5 @@ protected:
     u8* m_table_page[kMaxSockets];
     // The socket's replacements and table page were built at this power-up.
     bool m_table_valid[kMaxSockets];
-    // The image's blocks as ImageBlocksSet gave them.
-    bool m_image_known = false;
-    u32 m_image_first = 0;
-    u32 m_image_last = 0;
+    bool m_reserve_checked_by_owner = false;
 };
