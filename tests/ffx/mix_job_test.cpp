@@ -140,6 +140,71 @@ TEST_F(MixJob, MonahansPartFailsTooManyBadBlocksOnTheWholeDevice) {
     EXPECT_TRUE(Failed(3));
 }
 
+// "MON: Next Block of Reserved Area" moves the Monahans reserve down.  With
+// 230 user blocks the FlashFX part's image ends at our block 208 (208 user
+// blocks less its reserve of 5) and its reserved area is our 235 .. 239, so
+// 209 .. 234 are free; with all 256 its image runs up to 234.
+struct MixReserveCase {
+    const char* name;
+    uint32_t userBlocks;  // 0: all 256
+    uint32_t next;
+    std::string refusal;  // empty: the job goes on
+};
+
+void PrintTo(const MixReserveCase& c, std::ostream* os) { *os << c.name; }
+
+class MixReserve : public MixJob, public ::testing::WithParamInterface<MixReserveCase> {};
+
+TEST_P(MixReserve, MonahansReserveStaysClearOfTheFlashFxPart) {
+    const MixReserveCase& c = GetParam();
+    dev_.userBlocks = c.userBlocks;
+    Set("MON: Next Block of Reserved Area", c.next);
+    Start(1);
+    auto e = Run([&] { alg_->Initialize(); });
+    if (c.refusal.empty()) {
+        EXPECT_FALSE(e.has_value()) << e->text;
+        return;
+    }
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, "the value of 'MON: Next Block of Reserved Area' " + c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MixReserve,
+    ::testing::Values(
+        MixReserveCase{"OverTheFlashFxImage", 0, 250, "(250) puts reserved blocks 234..249 over image blocks 0..234"},
+        MixReserveCase{"OneBlockOverTheFlashFxImage", 230, 224,
+                       "(224) puts reserved blocks 208..223 over image blocks 0..208"},
+        MixReserveCase{"OverTheFlashFxReservedArea", 230, 252,
+                       "(252) puts reserved blocks 236..251 over image blocks 235..239"},
+        MixReserveCase{"OneBlockOverTheFlashFxReservedArea", 230, 236,
+                       "(236) puts reserved blocks 220..235 over image blocks 235..239"},
+        MixReserveCase{"RightAboveTheFlashFxImage", 230, 225, ""},
+        MixReserveCase{"RightBelowTheFlashFxReservedArea", 230, 235, ""},
+        MixReserveCase{"TheDeviceTop", 0, 256, ""}),
+    [](const ::testing::TestParamInfo<MixReserveCase>& i) { return std::string(i.param.name); });
+
+TEST_F(MixJob, MonahansReserveBetweenTheFlashFxImageAndItsReservedArea) {
+    dev_.userBlocks = 230;
+    Set("MON: Next Block of Reserved Area", 235);  // reserve 219 .. 234
+    Bad(1, {2});
+    Up(211);
+    ASSERT_EQ(alg_->Scheme()->NumBlocksProgGet(), 211u);
+    ProgramImage(0, 211);
+    EXPECT_TRUE(host_->failReports().empty());
+    EXPECT_EQ(Phys(2), (std::array<u32, 4>{2, 234, 2, 2}));
+    EXPECT_TRUE(Holds(1, 234, 2));
+    EXPECT_EQ(Sub(Layout(1, 0, 3), 0, 4 + 4 * 16), Table(16, {{2, 234}}));
+    for (int s = 0; s < 4; ++s) {
+        for (uint32_t l = 1; l < 209; ++l)
+            if (!(s == 1 && l == 2)) ASSERT_TRUE(Holds(s, l, l)) << s << " " << l;
+        // Nothing else lands between the FlashFX image and its map blocks.
+        for (uint32_t b = 209; b < 235; ++b)
+            if (!(s == 1 && b == 234)) ASSERT_TRUE(AllFF(Page(s, b, 0), 0, PageBytes())) << s << " " << b;
+    }
+}
+
 TEST_F(MixJob, DestructorReleasesBothParts) {
     Up(1);
     Destroy();  // checks that host memory and arena blocks are all back

@@ -107,7 +107,10 @@ TEST_P(MonahansJob, OneBadBlockTooManyFailsOnlyThatSocket) {
 TEST_P(MonahansJob, NextBlockOfReservedAreaMovesTheReplacementsDown) {
     Set("MON: Next Block of Reserved Area", 28);
     Bad(3, {5, 27});
-    Up(kImage - 4);  // the image leaves 24 .. 27 free for the reserve
+    // The device's user blocks end the image at 23 and leave 24 .. 27 free
+    // for the reserve.
+    dev_.userBlocks = kImage - 4;
+    Up(kImage - 4);
     ProgramVerify();
     // 5 -> 26 (27 is bad); 27 is at or above E - R = 24: FF FF.
     EXPECT_TRUE(Holds(3, 26, 5));
