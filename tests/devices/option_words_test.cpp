@@ -54,10 +54,11 @@ const FpgaCase kFpgas[] = {
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.name; }
 void PrintTo(const FpgaCase& f, std::ostream* os) { *os << f.name; }
 
-// The module's own definition with its option words widened.
-class OwnDefinitionWith {
+// A definition (the module's own by default) with its option words widened.
+class DefinitionWith {
 public:
-    explicit OwnDefinitionWith(const OptionCase& c) : set_(devdef::OwnDefinition()), parms_(*set_.parms) {
+    explicit DefinitionWith(const OptionCase& c, const devdef::DeviceDefinitionSet& base = devdef::OwnDefinition())
+        : set_(base), parms_(*set_.parms) {
         parms_.NandOptions |= c.nandOptions;
         parms_.NandOptions2 |= c.nandOptions2;
         parms_.DieOptions |= c.dieOptions;
@@ -88,7 +89,7 @@ TEST_P(OptionWords, GoodDevicesPassWithTheImageAtTheirGoodBlocks) {
         << "[host]\nerase_deselected = [[16, 2047]]\nprogram_deselected = [[" << kImageBlocks << ", 2047]]\n"
         << "[[socket]]\nindex = 1\nbad_blocks = [2]\n[[socket]]\nindex = 3\nbad_blocks = [1, 5]\n";
     sim::PreparedJob prepared = Prepare(job.str());
-    const OwnDefinitionWith def(c);
+    const DefinitionWith def(c);
     prepared.definition = def.get();
     sim::JobResult r = Run(prepared, [&](const sim::Programmer& p) {
         for (int s = 0; s < 4; ++s) EXPECT_EQ(SkipLayoutDiff(p, s, d, bad[s], image, kChecked), "") << "socket " << s;
@@ -106,6 +107,40 @@ INSTANTIATE_TEST_SUITE_P(Bits, OptionWords, ::testing::Combine(::testing::Values
                          [](const ::testing::TestParamInfo<OptionWords::ParamType>& i) {
                              return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
+
+// The reset after each verified block on a device of two dies: the verify
+// of each block selects its die again after the reset.  Logical blocks
+// 124..133 cross from die 0 to die 1 (block 128).
+class ResetAfterVerifiedBlockOnTwoDies : public DeviceJob, public ::testing::WithParamInterface<FpgaCase> {};
+
+TEST_P(ResetAfterVerifiedBlockOnTwoDies, BothDiesVerify) {
+    const Device d("two-die");
+    constexpr uint32_t kSectors = 134, kFrom = 124, kChecked = 140;
+    std::vector<uint8_t> image = MarkedImage(d, kSectors);
+    WriteImage(image);
+    const std::vector<uint32_t> bad[4] = {{}, {200}, {255}, {130, 131}};
+    std::ostringstream job;
+    job << "image = \"image.bin\"\noperations = [\"powerup\", \"erase\", \"program\", \"verify\", \"powerdown\"]\n"
+        << "device = \"two-die\"\n" << GetParam().keys << "window_blocks = 4\n"
+        << "[settings]\n\"Bad block handling type\" = 1\n"
+        << "[host]\nprogram_deselected = [[0, " << kFrom - 1 << "], [" << kSectors << ", " << d.host.sectors() - 1
+        << "]]\n"
+        << "[[socket]]\nindex = 1\nbad_blocks = [200]\n[[socket]]\nindex = 2\nbad_blocks = [255]\n"
+        << "[[socket]]\nindex = 3\nbad_blocks = [130, 131]\n";
+    std::vector<uint32_t> notProgrammed;
+    for (uint32_t l = 0; l < kFrom; ++l) notProgrammed.push_back(l);
+    sim::PreparedJob prepared = Prepare(job.str());
+    const DefinitionWith def(OptionCase{"", 0, 0x10, 0}, *d.dev->definition);
+    prepared.definition = def.get();
+    sim::JobResult r = Run(prepared, [&](const sim::Programmer& p) {
+        for (int s = 0; s < 4; ++s)
+            EXPECT_EQ(SkipLayoutDiff(p, s, d, bad[s], image, kChecked, notProgrammed), "") << "socket " << s;
+    });
+    EXPECT_TRUE(Clean(r));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fpgas, ResetAfterVerifiedBlockOnTwoDies, ::testing::ValuesIn(kFpgas),
+                         [](const ::testing::TestParamInfo<FpgaCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace devtest
