@@ -1,7 +1,7 @@
 #include "pskip/BBMgr_SkipMPF_No_OMAP.h"
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_NO_OMAP_boot";

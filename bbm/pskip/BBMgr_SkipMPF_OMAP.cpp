@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_OMAP_boot";
