@@ -21,9 +21,7 @@ bool CarriesBlock(const FailReport& f) {
 
 json BlockOrNull(uint32_t b) { return b == FailReport::kNoPhysical ? json(nullptr) : json(b); }
 
-json RangeJson(uint32_t first, uint32_t last) {
-    return json{{"first", first}, {"last", last}, {"blocks", last - first + 1}};
-}
+json CutJson(const ImageCut& c) { return json{{"first", c.first}, {"last", c.last}, {"blocks", c.count}}; }
 
 json SocketNumbers(uint8_t mask) {
     json a = json::array();
@@ -51,7 +49,7 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
     j["settings_not_read"] = r.settingsNotRead;
     if (r.imageCut) {
         json cut{{"program_range_blocks", r.imageCut->programRange}, {"image_blocks", r.imageCut->imageBlocks}};
-        cut.update(RangeJson(r.imageCut->first(), r.imageCut->last()));
+        cut.update(CutJson(*r.imageCut));
         j["image_not_programmed"] = cut;
     } else {
         j["image_not_programmed"] = nullptr;
@@ -111,7 +109,9 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
     json socks = json::array();
     for (auto& s : r.sockets) {
         json ups = json::array();
-        for (auto& p : s.powerUps) ups.push_back({{"bad_blocks", p.blocks}, {"found", p.found}});
+        for (auto& p : s.powerUps)
+            ups.push_back(p.inJob ? json{{"bad_blocks", p.blocks}, {"grown", p.grown}, {"found", p.found}}
+                                  : json(nullptr));
         json fails = json::array();
         for (size_t i : s.failures) {
             const FailReport& f = r.failures[i];
@@ -141,9 +141,7 @@ nlohmann::ordered_json ReportJson(const JobResult& r) {
                          {"first_protocol_violations", s.firstViolations},
                          {"bad_blocks_at_power_up", ups},
                          {"block_failures", fails},
-                         {"image_not_programmed", s.imageCut && r.imageCut
-                                                      ? RangeJson(r.imageCut->first(), r.imageCut->last())
-                                                      : json(nullptr)}});
+                         {"image_not_programmed", s.imageCut && r.imageCut ? CutJson(*r.imageCut) : json(nullptr)}});
     }
     j["sockets"] = socks;
     j["fpga_violations"] = r.fpgaViolations;

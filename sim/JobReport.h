@@ -17,7 +17,9 @@ namespace sim {
 //   "settings_not_read": [names the module never asked for],
 //   "image_not_programmed": {"program_range_blocks", "image_blocks", "first",
 //             "last", "blocks"} or null: image blocks beyond the scheme's
-//             program range, which no socket received,
+//             program range, which no socket received ("blocks" of them
+//             from "first" to "last"; blocks the job deselected from the
+//             program range are not counted),
 //   "passed": bool, "fatal": text or null, "ended_by_exception": bool, "ended_early": bool,
 //   "operations": [{"name", "cur_dev_op", "ran", "result", "ok", "windows",
 //                   "windows_done", "exception": {code, line, file, text} or null,
@@ -42,7 +44,10 @@ namespace sim {
 //                "device": {programs, erases, page_reads, program_fails, erase_fails,
 //                           refused_by_write_protect, bad_block_erases},
 //                "protocol_violations", "first_protocol_violations": [text],
-//                "bad_blocks_at_power_up": [{"bad_blocks": [device blocks], "found"}]
+//                "bad_blocks_at_power_up": [{"bad_blocks": [device blocks, factory
+//                                           and grown], "grown": [those not among
+//                                           the job's factory bad blocks], "found"}
+//                                          or null (the socket was out of the job)]
 //                                          per power-up, as the scheme listed them,
 //                "block_failures": [{"report", "op_name", "logical_block",
 //                                    "physical_block", "page"}],

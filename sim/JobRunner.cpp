@@ -347,7 +347,7 @@ JobResult Runner::Run() {
     ose::host::set_clock(&BoardClockNs);
     hw::BusAttach(&*board_);
     host_ = std::make_unique<SimHost>(*board_, SetupFor(job_), job_.image);
-    scheme_ = std::make_unique<SchemeObserver>(*host_, job_);
+    scheme_ = std::make_unique<SchemeObserver>(*host_, job_, *board_, opt_.askScheme);
     ose::host::attach_current_thread("host");
     // The module is loaded for the job: its statics start as loaded (the
     // mark table and mark-page count that a job's settings and device

@@ -131,18 +131,21 @@ struct OperationResult {
 
 // What the scheme listed as bad on one socket after one power-up.
 struct PowerUpBadBlocks {
+    bool inJob = false;            // the socket was in the job at this power-up (else nothing listed)
     std::vector<uint32_t> blocks;  // the scheme's table: device blocks, factory and grown marks
+    std::vector<uint32_t> grown;   // those of them that were not factory bad blocks of the job
     uint32_t found = 0;            // bad blocks the scheme counted (may exceed its table)
 };
 
 // Image blocks that no socket received because they lie beyond the
-// scheme's program range.
+// scheme's program range (blocks the job took out of the program range
+// itself are not counted).
 struct ImageCut {
     uint32_t programRange = 0;  // the scheme's NumBlocksProgGet: logical blocks 0..programRange-1
     uint32_t imageBlocks = 0;   // image blocks (sectors behind the blocks not counted)
-    uint32_t first() const { return programRange; }
-    uint32_t last() const { return imageBlocks - 1; }
-    uint32_t count() const { return imageBlocks - programRange; }
+    uint32_t first = 0;         // the first and the last of the blocks cut
+    uint32_t last = 0;
+    uint32_t count = 0;
 };
 
 struct SocketResult {
@@ -232,6 +235,12 @@ struct RunOptions {
     // Called once the module has started and filled its scheme registry,
     // before the creation signal (tests add schemes of their own there).
     std::function<void()> afterModuleStart;
+    // The host asks the module's scheme where failures lie, what each
+    // socket showed at power-up and how far the program reaches (the
+    // report's physical blocks, power-up bad blocks, image cut).  false:
+    // it asks nothing (tests compare: the questions move no device byte,
+    // no bus cycle, no simulated nanosecond).
+    bool askScheme = true;
     // Called with the programmer after the job, before it is taken down
     // (tests look at the devices through it).
     std::function<void(const Programmer&)> inspect;

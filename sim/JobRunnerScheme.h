@@ -8,7 +8,10 @@
 // block counts, its per-socket tables).  Such a question is the host's, not
 // part of the job: an error the scheme raises while answering is not
 // recorded as the job's exception, and debug output it prints is left out
-// of the job's debug output.
+// of the job's debug output.  While it answers, the scheme sees a bus of
+// its own: reads of the register file are answered from the board's
+// registers as they stand, without a bus access (no simulated time, no
+// cycle); any other access ends the question unanswered.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +27,14 @@ class TwAlgorithm;
 
 namespace sim {
 
+class Programmer;
+
 class SchemeObserver {
 public:
-    SchemeObserver(SimHost& host, const PreparedJob& job) : host_(host), job_(job) {}
+    // ask false: the scheme is asked nothing (only the job's own settings
+    // and the scheme's registered name are reported).
+    SchemeObserver(SimHost& host, const PreparedJob& job, const Programmer& board, bool ask = true)
+        : host_(host), job_(job), board_(board), ask_(ask) {}
 
     // The algorithm object is known: failure reports get their physical
     // blocks from now on.
@@ -45,11 +53,13 @@ private:
 
     SimHost& host_;
     const PreparedJob& job_;
+    const Programmer& board_;
+    bool ask_;
     TwAlgorithm* alg_ = nullptr;
     StdNand* nand_ = nullptr;
     bool inErase_ = false;
     bool eraseWholeDevice_ = false;
-    uint8_t programSockets_ = 0;  // the sockets still in the job when the program started
+    uint8_t opSockets_ = 0;  // the sockets still in the job when the power-up or program started
     std::vector<std::pair<size_t, size_t>> probeLines_;  // (first, count) of debug lines
 };
 

@@ -94,14 +94,6 @@ std::string FailureText(const sim::FailReport& f, int socket = -1) {
     return os.str();
 }
 
-std::string BlockListText(const std::vector<uint32_t>& blocks) {
-    constexpr size_t kShown = 16;
-    std::string t;
-    for (size_t i = 0; i < blocks.size() && i < kShown; ++i) t += (i ? ", " : "") + std::to_string(blocks[i]);
-    if (blocks.size() > kShown) t += ", ... (" + std::to_string(blocks.size()) + " in all)";
-    return t;
-}
-
 std::string OperationLine(const sim::OperationResult& o) {
     std::ostringstream os;
     char name[16];
@@ -147,10 +139,6 @@ void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debu
     for (auto& s : r.sockets)
         if (s.inJob) inJob += " " + std::to_string(s.number);
     std::printf("  sockets in the job:%s\n", inJob.empty() ? " none" : inJob.c_str());
-    if (r.scheme.given)
-        std::printf("  scheme %u (0x%03X) %s (setting \"%s\")\n", r.scheme.number, r.scheme.number,
-                    r.scheme.name.empty() ? "(no registered scheme has this number)" : r.scheme.name.c_str(),
-                    r.scheme.setting.c_str());
     if (!r.settingsNotRead.empty()) {
         std::string names;
         for (auto& n : r.settingsNotRead) names += std::string(names.empty() ? "" : ", ") + "\"" + n + "\"";
@@ -160,7 +148,7 @@ void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debu
         std::printf("  WARNING: the image has %u blocks, the scheme programs %u (logical blocks 0..%u): image blocks "
                     "%u..%u (%u) reached no socket\n",
                     r.imageCut->imageBlocks, r.imageCut->programRange, r.imageCut->programRange - 1,
-                    r.imageCut->first(), r.imageCut->last(), r.imageCut->count());
+                    r.imageCut->first, r.imageCut->last, r.imageCut->count);
 
     if (!r.fatal.empty()) std::printf("\nJOB NOT RUN: %s\n", r.fatal.c_str());
 
@@ -175,14 +163,6 @@ void PrintResult(const sim::JobResult& r, const sim::PreparedJob& job, bool debu
                                           : "FAIL (the job did not complete)";
         std::printf("  Socket %d (index %d)  %s%s\n", s.number, s.index, verdict,
                     s.inJob ? ("  [" + sim::SocketStateName(s.state) + "]").c_str() : "");
-        for (size_t i = 0; i < s.powerUps.size(); ++i) {
-            const auto& p = s.powerUps[i];
-            if (p.blocks.empty() && !p.found) continue;
-            std::printf("      bad blocks at power-up%s: %s%s\n",
-                        s.powerUps.size() > 1 ? (" " + std::to_string(i + 1)).c_str() : "",
-                        BlockListText(p.blocks).c_str(),
-                        p.found > p.blocks.size() ? ("  (" + std::to_string(p.found) + " found)").c_str() : "");
-        }
         for (size_t i : s.failures) std::printf("      %s\n", FailureText(r.failures[i], s.index).c_str());
         if (s.violations) {
             std::printf("      %llu bus protocol violations on the device, first:\n",

@@ -163,7 +163,8 @@ TEST_F(Nandprog, Skip4ExampleWithReportAndDeviceFiles) {
         EXPECT_EQ(k["passed"], true);
         EXPECT_EQ(k["failure_reports"], json::array());
         EXPECT_EQ(k["protocol_violations"], 0);
-        EXPECT_EQ(k["bad_blocks_at_power_up"], (json::array({{{"bad_blocks", bad[s]}, {"found", bad[s].size()}}})))
+        EXPECT_EQ(k["bad_blocks_at_power_up"],
+                  (json::array({{{"bad_blocks", bad[s]}, {"grown", json::array()}, {"found", bad[s].size()}}})))
             << "socket index " << s;
         EXPECT_EQ(k["block_failures"], json::array());
         EXPECT_TRUE(k["image_not_programmed"].is_null());

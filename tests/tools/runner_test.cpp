@@ -1,5 +1,6 @@
 // The job runner against the module on the simulated programmer.
 #include <algorithm>
+#include <tuple>
 
 #include "JobReport.h"
 #include "ToolsFixture.h"
@@ -326,6 +327,84 @@ TEST_F(EndToEnd, ProgramFailureFailsOnlyThatSocket) {
     EXPECT_FALSE(r.sockets[1].passed);
     for (int s : {0, 2, 3}) EXPECT_TRUE(r.sockets[s].passed) << "socket index " << s;
     EXPECT_FALSE(r.passed());
+}
+
+// The host's own questions to the scheme (where a failure lies, what a
+// socket showed at power-up, how far the program reaches) are answered
+// beside the job: with and without them, the same failing jobs leave the
+// same devices, the same bus accesses and the same simulated time, and the
+// module reports the same.  One job erases the whole device, the other
+// erases through its scheme.
+TEST_F(Runner, QuestionsToTheSchemeMoveNothing) {
+    struct Case {
+        const char* name;
+        std::string job;
+        std::vector<std::pair<int, uint32_t>> physical;  // per failure report: socket index, physical block
+    };
+    const Case cases[] = {
+        {"skip, whole-device erase",
+         "device = \"small-page-3\"\nimage_pattern = \"counter\"\nimage_blocks = 6\n"
+         "operations = [\"powerup\", \"erase\", \"program\", \"verify\"]\nafter_failure = \"next-operation\"\n" +
+             std::string(kSkip) +
+             "[[socket]]\nindex = 1\nbad_blocks = [1, 2]\nprogram_fail = [[4, 5]]\n"
+             "[[socket]]\nindex = 2\nerase_fail = [3]\n"
+             "[[socket]]\nindex = 3\nbad_blocks = [1]\nbit_flips = [{ block = 5, page = 9, byte = 100, bits = 4 }]\n",
+         {{2, 3}, {1, 4}, {3, 5}}},
+        {"erase through the scheme",
+         "device = \"small-page-3\"\nimage_pattern = \"erased\"\nimage_blocks = 6\n"
+         "operations = [\"powerup\", \"erase\", \"program\", \"verify\"]\nafter_failure = \"next-operation\"\n"
+         "[settings]\n\"Bad block handling type\" = 0xFE\n"
+         "[[socket]]\nindex = 1\nbad_blocks = [1]\nerase_fail = [3]\n"
+         "[[socket]]\nindex = 3\nbad_blocks = [2]\nprogram_fail = [[4, 1]]\n",
+         {{1, 3}, {3, 4}}},
+    };
+    struct Seen {
+        sim::JobResult r;
+        uint64_t accesses = 0;
+        std::vector<std::vector<uint8_t>> devices;
+    };
+    for (const Case& c : cases) {
+        Seen seen[2];
+        for (int ask = 0; ask < 2; ++ask) {
+            sim::RunOptions opt;
+            opt.askScheme = ask == 1;
+            opt.inspect = [&](const sim::Programmer& p) {
+                seen[ask].accesses = p.RegisterAccesses();
+                for (int s = 0; s < 4; ++s) seen[ask].devices.push_back(p.DumpDevice(s));
+            };
+            seen[ask].r = Run(c.job, opt);
+        }
+        const sim::JobResult &without = seen[0].r, &with = seen[1].r;
+        EXPECT_EQ(with.simulatedNs, without.simulatedNs) << c.name;
+        EXPECT_EQ(seen[1].accesses, seen[0].accesses) << c.name;
+        EXPECT_TRUE(seen[1].devices == seen[0].devices) << c.name;
+        EXPECT_EQ(with.eventLog, without.eventLog) << c.name;
+        // The module's process prints beside the host's thread: the order
+        // of a few lines differs from run to run, their set does not.
+        auto sorted = [](std::vector<std::string> v) {
+            std::sort(v.begin(), v.end());
+            return v;
+        };
+        EXPECT_EQ(sorted(with.debugLines), sorted(without.debugLines)) << c.name;
+        EXPECT_EQ(with.exceptions.size(), without.exceptions.size()) << c.name;
+        ASSERT_EQ(with.failures.size(), c.physical.size()) << c.name;
+        ASSERT_EQ(without.failures.size(), c.physical.size()) << c.name;
+        for (size_t i = 0; i < c.physical.size(); ++i) {
+            const sim::FailReport &a = with.failures[i], &b = without.failures[i];
+            EXPECT_EQ(std::make_tuple(int(a.op), a.mask, a.address, a.data),
+                      std::make_tuple(int(b.op), b.mask, b.address, b.data))
+                << c.name << " report " << i;
+            const auto [socket, block] = c.physical[i];
+            EXPECT_EQ(a.mask, 1u << socket) << c.name << " report " << i;
+            EXPECT_EQ(a.physical[socket], block) << c.name << " report " << i;
+            EXPECT_EQ(b.physical[socket], sim::FailReport::kNoPhysical) << "asked nothing: " << c.name;
+        }
+        for (int s = 0; s < 4; ++s) {
+            EXPECT_EQ(with.sockets[s].failed, without.sockets[s].failed) << c.name << " socket index " << s;
+            EXPECT_TRUE(without.sockets[s].powerUps.empty()) << "asked nothing: " << c.name;
+            EXPECT_EQ(with.sockets[s].powerUps.size(), 1u) << c.name;
+        }
+    }
 }
 
 }  // namespace
