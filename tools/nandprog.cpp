@@ -4,9 +4,10 @@
 //   nandprog schemes
 //   nandprog devices
 //
-// `run` prints each operation with its answer, each socket (operator number
-// and index) with pass or fail and its failure reports, the event log, and a
-// summary line.  Exit code: 0 when every socket in the job passed, 1 when
+// `run` prints warnings (settings the module never read, image blocks
+// beyond the scheme's program range), each operation with its answer, each
+// socket (operator number and index) with pass or fail and its failure
+// reports (logical and physical block), the event log, and a summary line.  Exit code: 0 when every socket in the job passed, 1 when
 // one did not (or the module left memory behind), 2 for a bad command line
 // or job file.
 #include <sys/wait.h>
