@@ -176,10 +176,6 @@ void BBMgr_Monahans_FX41_MIX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
     }
 }
 
-void BBMgr_Monahans_FX41_MIX::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) {
-    BadBlockMgr::PageDataGetRead(block, page, data, ipi);
-}
-
 int BBMgr_Monahans_FX41_MIX::ReportBadBlock(u16 socketMask, u32 block) {
     const int own = BadBlockMgr::ReportBadBlock(socketMask, block);
     if (own) return own;

@@ -35,7 +35,6 @@ public:
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
     int ReportBadBlock(u16 socketMask, u32 block) override;
     void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;

@@ -108,9 +108,6 @@ public:
         }
         mode = DATA_MODE_PER_SOCKET;
     }
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override {
-        BadBlockMgr::PageDataGetRead(block, page, data, ipi);
-    }
 
     bool BadBlocksReadNotify() override {
         if (BadBlockMgr::BadBlocksReadNotify()) return true;

@@ -269,10 +269,6 @@ void NrTableScheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
     }
 }
 
-void NrTableScheme::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) {
-    BadBlockMgr::PageDataGetRead(block, page, data, ipi);
-}
-
 // ---------------------------------------------------------------------------
 // spare-area codes of the table page
 

@@ -28,7 +28,6 @@ public:
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
     bool BadBlocksReadNotify() override;
 
     // Added after the base's operations; start is not used.
