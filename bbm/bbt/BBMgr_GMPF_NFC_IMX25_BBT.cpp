@@ -53,12 +53,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::CheckTablePartition() {
 
 void BBMgr_GMPF_NFC_IMX25_BBT::BuildMarkTable() {
     FlashProgAPI* api = Host();
-    u16* t = static_cast<u16*>(api->MemAlloc(kMarkEntries * sizeof(u16)));
-    if (!t) Fail(553, m_traits.line.maps, "Malloc is not successful.");
-    m_pSpecialBBmark = t;
-    for (int i = 0; i < kMarkEntries; ++i) t[i] = 0;
-    const u32 endAt = m_spare_sz >= 2 && m_spare_sz - 1 < u32(kMarkEntries - 1) ? m_spare_sz - 1 : u32(kMarkEntries - 1);
-    t[endAt] = 15;
+    const u32 endAt = NewMarkTable();
+    u16* t = m_pSpecialBBmark;
     const u32 d = (m_page_size == 512 && m_dev_word_size == 1) ? 5 : 0;
     u32 offset = d;
     api->SFValueGet("Bad Block Marker Offset", &offset);

@@ -195,16 +195,20 @@ void BBMgr_GMPF_NFC_IMX35_BBT::SelectProgramRange() {
     api->SectorSelApply();
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
-    FlashProgAPI* api = Host();
-    u16* t = static_cast<u16*>(api->MemAlloc(kMarkEntries * sizeof(u16)));
+u32 BBMgr_GMPF_NFC_IMX35_BBT::NewMarkTable() {
+    u16* t = static_cast<u16*>(Host()->MemAlloc(kMarkEntries * sizeof(u16)));
     if (!t) Fail(553, m_traits.line.maps, "Malloc is not successful.");
     m_pSpecialBBmark = t;
     for (int i = 0; i < kMarkEntries; ++i) t[i] = 0;
-    // StdNand reads one bus word per entry up to the end code: the end sits
-    // inside the spare area.
     const u32 endAt = m_spare_sz >= 2 && m_spare_sz - 1 < u32(kMarkEntries - 1) ? m_spare_sz - 1 : u32(kMarkEntries - 1);
     t[endAt] = 15;
+    return endAt;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
+    FlashProgAPI* api = Host();
+    const u32 endAt = NewMarkTable();
+    u16* t = m_pSpecialBBmark;
     u32 valid = 0, offset = 0, masks = 0;
     api->SFValueGet("Special BB Mark Valid", &valid);
     api->SFValueGet("Bad Block Marker Offset", &offset);

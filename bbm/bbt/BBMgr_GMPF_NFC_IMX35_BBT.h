@@ -145,6 +145,11 @@ protected:
     // offsets, with their debug lines (the whole nine-byte code buffer,
     // erased where compute writes nothing).
     void PutSectorCodes(u8* buf, void (*compute)(unsigned char*, unsigned char*, int), u32 codeBytes);
+    // The mark table's storage from the host into m_pSpecialBBmark:
+    // kMarkEntries skip codes and the end code, which StdNand reads one bus
+    // word per entry up to, inside the spare area.  Answers the end code's
+    // index.
+    u32 NewMarkTable();
     // Selection of the program range: every block out, then the ordinary
     // partitions' image blocks and the table partition's top blocks.
     void SelectProgramRange();
