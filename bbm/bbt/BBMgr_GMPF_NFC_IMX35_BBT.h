@@ -134,7 +134,7 @@ protected:
     // Fails socket s for an exhausted table partition; true when none left.
     bool FailTablePartition(u32 s, u32 t);
     // The fixed code bytes 519..527 of an empty table, the self-check of the
-    // code routine against them (552 at lineEccSelf), for the variants that
+    // code routine against them (552 at line.eccSelf), for the variants that
     // run it.
     void SelfCheckEmptyTableEcc(u32 block, u8* buf, bool debugLine, void (*compute)(unsigned char*, unsigned char*, int));
     // Socket s's bad blocks into the bitmap of the table page buf for logical
