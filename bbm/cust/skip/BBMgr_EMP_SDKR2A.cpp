@@ -9,9 +9,6 @@ const char kFile[] = "BBMgr_EMP_SDKR2A";
 const u16 kMarkCodes[] = {3, 3, 0, 0, 0, 3, 15};
 }  // namespace
 
-BBMgr_EMP_SDKR2A::BBMgr_EMP_SDKR2A(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
 BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() {
     dbgprintf("BBMgr_EMP_SDKR2A: dtor\n");
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);

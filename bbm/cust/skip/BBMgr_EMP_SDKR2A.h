@@ -9,7 +9,7 @@ class BBMgr_EMP_SDKR2A : public BadBlockMgr {
 public:
     static constexpr u32 kMarkEntries = 9;
 
-    BBMgr_EMP_SDKR2A(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_EMP_SDKR2A() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -23,5 +23,5 @@ public:
     u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
 protected:
-    u16* m_pSpecialBBmark;
+    u16* m_pSpecialBBmark = nullptr;
 };

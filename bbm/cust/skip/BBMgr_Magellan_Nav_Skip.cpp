@@ -9,9 +9,6 @@ constexpr u16 kLowByte = 3;
 constexpr u16 kEnd = 15;
 }  // namespace
 
-BBMgr_Magellan_Nav_Skip::BBMgr_Magellan_Nav_Skip(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
 BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() {
     dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);

@@ -9,7 +9,7 @@ class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
 public:
     static constexpr u32 kMarkEntries = 64;
 
-    BBMgr_Magellan_Nav_Skip(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Magellan_Nav_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -22,5 +22,5 @@ public:
     u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
 protected:
-    u16* m_pSpecialBBmark;
+    u16* m_pSpecialBBmark = nullptr;
 };

@@ -10,9 +10,6 @@ constexpr u16 kHighByte = 5;
 constexpr u16 kEnd = 15;
 }  // namespace
 
-BBMgr_Skip_BBMark::BBMgr_Skip_BBMark(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
 BBMgr_Skip_BBMark::~BBMgr_Skip_BBMark() {
     dbgprintf("BBMgr_Skip_BBMark: dtor\n");
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);

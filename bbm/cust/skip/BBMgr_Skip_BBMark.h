@@ -9,7 +9,7 @@ class BBMgr_Skip_BBMark : public BadBlockMgr {
 public:
     static constexpr u32 kMarkEntries = 32;
 
-    BBMgr_Skip_BBMark(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_BBMark() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -25,5 +25,5 @@ public:
     virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 
 protected:
-    u16* m_pSpecialBBmark;
+    u16* m_pSpecialBBmark = nullptr;
 };

@@ -8,9 +8,6 @@ constexpr u32 kLargePageSpareWords = 64;
 constexpr u32 kReqGoodBlocks = 10;
 }  // namespace
 
-BBMgr_Skip_Inventec::BBMgr_Skip_Inventec(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_dwReqGoodStart(0), m_dwReqGoodBlocks(0), m_pSpecialBBmark(nullptr) {}
-
 BBMgr_Skip_Inventec::~BBMgr_Skip_Inventec() {
     dbgprintf("BBMgr_Skip_Inventec: dtor\n");
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);

@@ -7,9 +7,6 @@ const char kFile[] = "BBMgr_Skip_RGB";
 constexpr u32 kLargePageSpareWords = 64;
 }  // namespace
 
-BBMgr_Skip_RGB::BBMgr_Skip_RGB(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_dwReqGoodStart(0), m_dwReqGoodBlocks(0), m_pSpecialBBmark(nullptr) {}
-
 BBMgr_Skip_RGB::~BBMgr_Skip_RGB() {
     dbgprintf("BBMgr_Skip_RGB: dtor\n");
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);

@@ -8,7 +8,7 @@
 
 class BBMgr_Skip_RGB : public BadBlockMgr {
 public:
-    BBMgr_Skip_RGB(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_RGB() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -26,7 +26,7 @@ public:
     virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 
 protected:
-    u32 m_dwReqGoodStart;
-    u32 m_dwReqGoodBlocks;
-    u16* m_pSpecialBBmark;
+    u32 m_dwReqGoodStart = 0;
+    u32 m_dwReqGoodBlocks = 0;
+    u16* m_pSpecialBBmark = nullptr;
 };
