@@ -9,10 +9,7 @@
 
 class BBMgr_SkipMPF_OMAP : public BBMgr_Skip {
 public:
-    BBMgr_SkipMPF_OMAP(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                       u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                       u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                       u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_SkipMPF_OMAP() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -28,8 +25,8 @@ public:
     const SmpPartition& Partitions() const { return m_part; }
 
 private:
-    SmpPartition m_part;
-    u32* m_dwBlockMap[4];
-    u32 m_dwPageBytes;  // main + spare bytes of a page
-    u8* m_pWorkBuf;     // the host's work buffer: the image's first block
+    SmpPartition m_part{16};
+    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
+    u32 m_dwPageBytes = m_page_size * m_dev_word_size + m_spare_sz * m_dev_word_size;  // main + spare bytes of a page
+    u8* m_pWorkBuf = nullptr;     // the host's work buffer: the image's first block
 };

@@ -5,23 +5,7 @@
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_V21";
-// Beyond a 2048-block device: no pairing unless the job names a range.
-constexpr u32 kDefaultRangeStart = 509;
-constexpr u32 kDefaultRangeEnd = 3708;
 }  // namespace
-
-BBMgr_SkipMPF_V21::BBMgr_SkipMPF_V21(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                     u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                     u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                     u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                 dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                 bb_mark_offset),
-      m_part(28),
-      m_pSpecialBBmark(nullptr),
-      m_dwBlockMap{nullptr, nullptr, nullptr, nullptr},
-      m_dwSpecialRangeStart(kDefaultRangeStart),
-      m_dwSpecialRangeEnd(kDefaultRangeEnd) {}
 
 BBMgr_SkipMPF_V21::~BBMgr_SkipMPF_V21() {
     dbgprintf("BBMgr_SkipMPF_V21: dtor\n");

@@ -10,10 +10,7 @@
 
 class BBMgr_SkipMPF_V21 : public BBMgr_Skip {
 public:
-    BBMgr_SkipMPF_V21(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                      u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                      u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                      u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_SkipMPF_V21() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -33,9 +30,13 @@ public:
     u32 SpecialRangeEnd() const { return m_dwSpecialRangeEnd; }
 
 private:
-    SmpPartition m_part;
-    u16* m_pSpecialBBmark;
-    u32* m_dwBlockMap[4];
-    u32 m_dwSpecialRangeStart;
-    u32 m_dwSpecialRangeEnd;
+    // Beyond a 2048-block device: no pairing unless the job names a range.
+    static constexpr u32 kDefaultRangeStart = 509;
+    static constexpr u32 kDefaultRangeEnd = 3708;
+
+    SmpPartition m_part{28};
+    u16* m_pSpecialBBmark = nullptr;
+    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
+    u32 m_dwSpecialRangeStart = kDefaultRangeStart;
+    u32 m_dwSpecialRangeEnd = kDefaultRangeEnd;
 };
