@@ -4,30 +4,26 @@
 // leave the program range.  Hands StdNand a 64-entry bad-block mark table.
 #pragma once
 
-#include "BBMgr_Skip.h"
-#include "SmpPartition.h"
+#include "pskip/PartitionSkip.h"
 
-class BBMgr_SkipMPF : public BBMgr_Skip {
+class BBMgr_SkipMPF : public PartitionSkip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using PartitionSkip::PartitionSkip;
     ~BBMgr_SkipMPF() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     u16* GetSpecialBBmark() override;
 
-    bool MapBlocks();
     bool IsPartitionUsed(u32 j) const { return m_part.IsPartitionUsed(j); }
     const SmpPartition& Partitions() const { return m_part; }
 
 protected:
+    const char* File() const override;
+    SmpPartition& Part() override { return m_part; }
+
     SmpPartition m_part{28};
     u16* m_pSpecialBBmark = nullptr;
-    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
 };

@@ -6,26 +6,23 @@
 // socket fails.
 #pragma once
 
-#include "BBMgr_Skip.h"
-#include "SmpPartition.h"
+#include "pskip/PartitionSkip.h"
 
-class BBMgr_SkipMPF_No_OMAP : public BBMgr_Skip {
+class BBMgr_SkipMPF_No_OMAP : public PartitionSkip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using PartitionSkip::PartitionSkip;
     ~BBMgr_SkipMPF_No_OMAP() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
 
-    bool MapBlocks();
     const SmpPartition& Partitions() const { return m_part; }
+
+protected:
+    const char* File() const override;
+    SmpPartition& Part() override { return m_part; }
 
 private:
     SmpPartition m_part{16};
-    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
 };

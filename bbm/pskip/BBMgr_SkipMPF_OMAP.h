@@ -4,29 +4,26 @@
 // Blocks outside the partitions keep the job's selection; no mark table.
 #pragma once
 
-#include "BBMgr_Skip.h"
-#include "SmpPartition.h"
+#include "pskip/PartitionSkip.h"
 
-class BBMgr_SkipMPF_OMAP : public BBMgr_Skip {
+class BBMgr_SkipMPF_OMAP : public PartitionSkip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using PartitionSkip::PartitionSkip;
     ~BBMgr_SkipMPF_OMAP() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    bool BadBlocksReadNotify() override;
 
-    bool MapBlocks();
     const SmpPartition& Partitions() const { return m_part; }
+
+protected:
+    const char* File() const override;
+    SmpPartition& Part() override { return m_part; }
 
 private:
     SmpPartition m_part{16};
-    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
     u32 m_dwPageBytes = m_page_size * m_dev_word_size + m_spare_sz * m_dev_word_size;  // main + spare bytes of a page
     u8* m_pWorkBuf = nullptr;     // the host's work buffer: the image's first block
 };

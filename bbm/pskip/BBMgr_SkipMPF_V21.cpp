@@ -10,13 +10,14 @@ const char kFile[] = "BBMgr_Skip_Partition_V21";
 BBMgr_SkipMPF_V21::~BBMgr_SkipMPF_V21() {
     dbgprintf("BBMgr_SkipMPF_V21: dtor\n");
     FlashProgAPI* api = m_flash_api_p ? m_flash_api_p : LM_Phapi::Api();
-    for (auto& m : m_dwBlockMap) pskip::FreeHost(api, m);
     pskip::FreeHost(api, m_pSpecialBBmark);
 }
 
 BadBlockMgr* BBMgr_SkipMPF_V21::Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_SkipMPF_V21>(p, 0);
 }
+
+const char* BBMgr_SkipMPF_V21::File() const { return kFile; }
 
 void BBMgr_SkipMPF_V21::Initialize() {
     BadBlockMgr::Initialize();
@@ -35,28 +36,13 @@ void BBMgr_SkipMPF_V21::Initialize() {
     m_part.DeselectSpareTails(api, 0);
     m_part.DeselectOutside(api, m_dev_blocks);
     api->SectorSelApply();
-    for (auto& m : m_dwBlockMap)
-        if (!m) m = pskip::AllocMap(api, m_dev_blocks, __LINE__, kFile);
+    AllocMaps(api, __LINE__);
     if (!m_pSpecialBBmark) m_pSpecialBBmark = SmpBuildMarkTable(api, m_page_size, m_dev_word_size, kFile);
 }
 
-void BBMgr_SkipMPF_V21::BlockNumTranslate(u32 logical, u32* phys) {
-    if (!phys) ErrorThrow(32, __LINE__, kFile, "assert failed: phys != NULL");
-    if (logical >= m_dev_blocks) ErrorThrow(40, __LINE__, kFile, nullptr);
-    for (u32 s = 0; s < kMaxSockets; ++s) phys[s] = m_dwBlockMap[s] ? m_dwBlockMap[s][logical] : pskip::kUnmapped;
-}
-
-u32 BBMgr_SkipMPF_V21::NumBlocksProgGet() { return m_dev_blocks; }
-
 bool BBMgr_SkipMPF_V21::MapBlocks() {
     const SmpPartition::PairRange range{m_dwSpecialRangeStart, m_dwSpecialRangeEnd};
-    return m_part.MapBlocks(*this, Host(), m_dwBlockMap, m_dev_blocks, kFile,
-                            "Not enough blocks in partition %d on DUT%d \n", &range);
-}
-
-bool BBMgr_SkipMPF_V21::BadBlocksReadNotify() {
-    if (BadBlockMgr::BadBlocksReadNotify()) return true;
-    return MapBlocks();
+    return MapPartitions(&range);
 }
 
 bool BBMgr_SkipMPF_V21::HasSpecialBBmark() { return true; }

@@ -5,29 +5,28 @@
 // blocks.
 #pragma once
 
-#include "BBMgr_Skip.h"
-#include "SmpPartition.h"
+#include "pskip/PartitionSkip.h"
 
-class BBMgr_SkipMPF_V21 : public BBMgr_Skip {
+class BBMgr_SkipMPF_V21 : public PartitionSkip {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using PartitionSkip::PartitionSkip;
     ~BBMgr_SkipMPF_V21() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     u16* GetSpecialBBmark() override;
 
-    bool MapBlocks();
+    bool MapBlocks() override;
     bool IsPartitionUsed(u32 j) const { return m_part.IsPartitionUsed(j); }
     const SmpPartition& Partitions() const { return m_part; }
     u32 SpecialRangeStart() const { return m_dwSpecialRangeStart; }
     u32 SpecialRangeEnd() const { return m_dwSpecialRangeEnd; }
+
+protected:
+    const char* File() const override;
+    SmpPartition& Part() override { return m_part; }
 
 private:
     // Beyond a 2048-block device: no pairing unless the job names a range.
@@ -36,7 +35,6 @@ private:
 
     SmpPartition m_part{28};
     u16* m_pSpecialBBmark = nullptr;
-    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
     u32 m_dwSpecialRangeStart = kDefaultRangeStart;
     u32 m_dwSpecialRangeEnd = kDefaultRangeEnd;
 };
