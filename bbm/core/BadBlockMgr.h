@@ -202,6 +202,10 @@ public:
     // Copies the socket's stored bad blocks into the scratch list and hands
     // it out; answers their count.
     u32 GetBadBlockTable(u32 socket, u32** list);
+    // The block that logical lands on when the bad blocks listed in t from
+    // start on are skipped (all ones on overflow): the skip rule on a given
+    // table.
+    static u32 SkipOnTable(const BadBlkTable* t, u32 listed, u32 logical, u32 start);
 
     // Read access for the algorithm and for diagnostics.
     u32 BadBlocksListed(u32 socket) const { return socket < kMaxSockets ? m_bb_listed[socket] : 0; }
