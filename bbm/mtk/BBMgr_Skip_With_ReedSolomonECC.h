@@ -2,6 +2,7 @@
 // writer without its mark block.  The extra logical block after the image
 // stays and is placed by the ordinary skip with the image's own pages; the
 // scheme writes nothing beside the image and computes no code.
+// Apart from BBMgr_MTK6516 on purpose: no mark block, position code 0x0FFFFFFF stands for 0, not 24.
 #pragma once
 
 #include "BBMgr_Skip.h"
