@@ -363,10 +363,12 @@ bool BadBlockMgr::IsListedBad(u32 socket, u32 block) const {
 // skip translation
 
 u32 BadBlockMgr::SkipBlock(u32 socket, u32 logical, u32 start) const {
-    u64 c = logical;
     if (socket >= kMaxSockets || !m_bb_table[socket]) return logical;
-    const BadBlkTable* t = m_bb_table[socket];
-    const u32 listed = m_bb_listed[socket];
+    return SkipOnTable(m_bb_table[socket], m_bb_listed[socket], logical, start);
+}
+
+u32 BadBlockMgr::SkipOnTable(const BadBlkTable* t, u32 listed, u32 logical, u32 start) {
+    u64 c = logical;
     u64 bound = start;
     for (;;) {
         u64 k = 0;

@@ -7,18 +7,19 @@
 // block by block and page by page, where each logical block goes on each
 // socket and which bytes to write, verify or read.
 //
-// Writing a scheme:
+// Writing a scheme (the steps in full: bbm/README.md):
 //   * derive from BadBlockMgr (or BBMgr_Skip / BBMgr_Qualcomm, or a family
 //     base) and inherit its constructor (`using BBMgr_Skip::BBMgr_Skip;`);
-//     write one only where the scheme sets members of its own;
+//     members start from default member initialisers, and a constructor of
+//     its own is only for work at construction (a check, a debug trace);
 //   * give it a static Construct(BB_SCHEME_PARAMS*) that returns
 //     BadBlockMgr::ConstructScheme<YourClass>(p, markOffset) -- that places the
 //     object in the LM_Phapi arena and checks at compile time that the class
 //     fits there;
 //   * register it in its own .cpp with
 //       BB_SCHEME_REGISTER(0x1, "Skip Bad Blocks", "BBMgr_Skip.cpp", BBMgr_Skip)
-//     and add its line in its place in bbm/core/BBSchemeTable.cpp (the one
-//     registry list);
+//     and give it its line in bbm/core/BBSchemeTable.cpp, the one registry
+//     list: BB_SCHEME_QUERY_DECL(0x1) and BBSchemeQuery_0x1 in its place;
 //   * override only what differs; the checks below are built from small
 //     protected helpers (SkipTranslate, SkipBlock, FailSocketBadBlocks, ...).
 //   * a class that overrides only one BlockNumTranslate overload should add
@@ -202,6 +203,10 @@ public:
     // Copies the socket's stored bad blocks into the scratch list and hands
     // it out; answers their count.
     u32 GetBadBlockTable(u32 socket, u32** list);
+    // The block that logical lands on when the bad blocks listed in t from
+    // start on are skipped (all ones on overflow): the skip rule on a given
+    // table.
+    static u32 SkipOnTable(const BadBlkTable* t, u32 listed, u32 logical, u32 start);
 
     // Read access for the algorithm and for diagnostics.
     u32 BadBlocksListed(u32 socket) const { return socket < kMaxSockets ? m_bb_listed[socket] : 0; }

@@ -16,20 +16,6 @@ const char kSetLocation[] = "BBM RB: BB Mark Location";
 constexpr u16 kMarkEnd = 15;
 }  // namespace
 
-BBMgr_ReadBack::BBMgr_ReadBack(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                               u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                               u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                               u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_bReadBadBlocks(0),
-      m_bMoveReadBlocks(0),
-      m_dwReadFrom(0),
-      m_dwReadTotal(0),
-      m_bStdBBMark(1),
-      m_pSpecialBBmark(nullptr) {}
-
 BBMgr_ReadBack::~BBMgr_ReadBack() {
     if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);
     m_pSpecialBBmark = nullptr;

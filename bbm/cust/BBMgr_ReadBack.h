@@ -9,10 +9,7 @@
 
 class BBMgr_ReadBack : public BadBlockMgr {
 public:
-    BBMgr_ReadBack(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                   u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                   u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                   u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_ReadBack() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -36,10 +33,10 @@ private:
     u32 ChipBlock(u32 logical) const { return m_bMoveReadBlocks ? logical + m_dwReadFrom : logical; }
     u32 DeviceImageBlocks() const { return m_dev_blocks < m_user_blocks ? m_dev_blocks : m_user_blocks; }
 
-    u8 m_bReadBadBlocks;
-    u8 m_bMoveReadBlocks;
-    u32 m_dwReadFrom;
-    u32 m_dwReadTotal;
-    u8 m_bStdBBMark;
-    u16* m_pSpecialBBmark;
+    u8 m_bReadBadBlocks = 0;
+    u8 m_bMoveReadBlocks = 0;
+    u32 m_dwReadFrom = 0;
+    u32 m_dwReadTotal = 0;
+    u8 m_bStdBBMark = 1;
+    u16* m_pSpecialBBmark = nullptr;
 };

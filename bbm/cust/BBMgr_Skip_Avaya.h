@@ -9,10 +9,7 @@
 
 class BBMgr_Skip_Avaya : public BBMgr_Skip {
 public:
-    BBMgr_Skip_Avaya(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                     u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                     u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                     u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_Avaya() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -37,11 +34,11 @@ public:
     u32 BlockSize() const { return m_blocksize; }
 
 protected:
-    u32 m_dwPartitionStartBlock[kPartitions];
-    u32 m_dwPartitionEndBlock[kPartitions];
-    u32 m_dwPartitionLength[kPartitions];
-    u8* m_pHeadPage[kMaxSockets];
-    u32 m_blocksize;
-    u32 m_dwPartitionGap[kPartitions];
-    u8* m_pPartHead;
+    u32 m_dwPartitionStartBlock[kPartitions]{};
+    u32 m_dwPartitionEndBlock[kPartitions]{};
+    u32 m_dwPartitionLength[kPartitions]{};
+    u8* m_pHeadPage[kMaxSockets]{};
+    u32 m_blocksize = 0;
+    u32 m_dwPartitionGap[kPartitions]{};
+    u8* m_pPartHead = nullptr;
 };

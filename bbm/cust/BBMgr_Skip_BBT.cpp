@@ -9,18 +9,6 @@ const char kFile[] = "BBMgr_Skip_BBT";
 const char kEnd[] = "Special partition end block";
 }  // namespace
 
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                               u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                               u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                               u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_Skip(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                 dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                 bb_mark_offset),
-      m_wSpecialPartEnd(u16(dev_blocks)),
-      m_pBlkMap{},
-      m_pMapPage{},
-      m_dwMapEntries(0) {}
-
 BBMgr_Skip_BBT::~BBMgr_Skip_BBT() {
     // The scheme names itself by its skip base, before the base does so too.
     dbgprintf("BBMgr_Skip: dtor\n");

@@ -8,9 +8,7 @@
 
 class BBMgr_Skip_BBT : public BBMgr_Skip {
 public:
-    BBMgr_Skip_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                   u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start, u32 die_data_start,
-                   u32 die_area_end, u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_BBT() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -26,8 +24,8 @@ public:
     u32 MapEntries() const { return m_dwMapEntries; }
 
 protected:
-    u16 m_wSpecialPartEnd;
-    u8* m_pBlkMap[kMaxSockets];  // n + 1 entries of two bytes, high byte first
-    u8* m_pMapPage[kMaxSockets];
-    u32 m_dwMapEntries;
+    u16 m_wSpecialPartEnd = u16(m_dev_blocks);
+    u8* m_pBlkMap[kMaxSockets]{};  // n + 1 entries of two bytes, high byte first
+    u8* m_pMapPage[kMaxSockets]{};
+    u32 m_dwMapEntries = 0;
 };

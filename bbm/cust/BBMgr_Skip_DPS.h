@@ -12,10 +12,7 @@ class BBMgr_Skip_DPS : public BadBlockMgr {
 public:
     static constexpr u32 kMarkCodes = 56;
 
-    BBMgr_Skip_DPS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                   u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                   u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                   u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_DPS() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -41,6 +38,6 @@ private:
     // running value (the list from its highest entry).
     u32 MapDown(u32 socket, u32 v) const;
 
-    u16* m_mark;
-    u8* m_page_buf[kMaxSockets];
+    u16* m_mark = nullptr;
+    u8* m_page_buf[kMaxSockets]{};
 };

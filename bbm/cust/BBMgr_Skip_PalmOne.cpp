@@ -18,21 +18,6 @@ void Put32(u8* p, u32 v) {
 
 u32 BBMgr_Skip_PalmOne::crctab[256];
 
-BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                       u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                       u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                       u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_pBadBlkHi{},
-      m_pBadBlkLo{},
-      m_pBadBlkList{},
-      m_dwHeadMagic(0),
-      m_dwTailMagic(0),
-      m_pListPage{},
-      m_dwListCount{} {}
-
 BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne() {
     dbgprintf("BBMgr_Skip_PalmOne: dtor\n");
     FlashProgAPI* api = m_flash_api_p;

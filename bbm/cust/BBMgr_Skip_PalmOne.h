@@ -8,10 +8,7 @@
 
 class BBMgr_Skip_PalmOne : public BadBlockMgr {
 public:
-    BBMgr_Skip_PalmOne(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                       u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                       u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                       u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_PalmOne() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -38,13 +35,13 @@ protected:
     void MapBlocks();
     u32 CrcOffset() const;
 
-    u8* m_pBadBlkHi[kMaxSockets];
-    u8* m_pBadBlkLo[kMaxSockets];
-    u32* m_pBadBlkList[kMaxSockets];
-    u32 m_dwHeadMagic;
-    u32 m_dwTailMagic;
-    u8* m_pListPage[kMaxSockets];
-    u32 m_dwListCount[kMaxSockets];
+    u8* m_pBadBlkHi[kMaxSockets]{};
+    u8* m_pBadBlkLo[kMaxSockets]{};
+    u32* m_pBadBlkList[kMaxSockets]{};
+    u32 m_dwHeadMagic = 0;
+    u32 m_dwTailMagic = 0;
+    u8* m_pListPage[kMaxSockets]{};
+    u32 m_dwListCount[kMaxSockets]{};
 
     static u32 crctab[256];
 };

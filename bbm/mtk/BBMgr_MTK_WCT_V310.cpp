@@ -24,14 +24,6 @@ const char* const BBMgr_MTK_WCT_V310::REMARK_PATTERN = "REMARKED BLOCK";
 const u16 BBMgr_MTK_WCT_V310::GOOD_BI[2] = {0xFFFF, 0x1234};
 const u32 BBMgr_MTK_WCT_V310::BI_OFFSET[2] = {0x200, 0x200};
 
-BBMgr_MTK_WCT_V310::BBMgr_MTK_WCT_V310(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                       u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                       u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                       u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                     dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                     bb_mark_offset) {}
-
 BBMgr_MTK_WCT_V310::~BBMgr_MTK_WCT_V310() {
     dbgprintf("BBMgr_MTK_WCT_V310: dtor\n");
     ReleaseAll();

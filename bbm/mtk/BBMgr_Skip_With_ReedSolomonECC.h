@@ -2,16 +2,14 @@
 // writer without its mark block.  The extra logical block after the image
 // stays and is placed by the ordinary skip with the image's own pages; the
 // scheme writes nothing beside the image and computes no code.
+// Apart from BBMgr_MTK6516 on purpose: no mark block, position code 0x0FFFFFFF stands for 0, not 24.
 #pragma once
 
 #include "BBMgr_Skip.h"
 
 class BBMgr_Skip_With_ReedSolomonECC : public BBMgr_Skip {
 public:
-    BBMgr_Skip_With_ReedSolomonECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                   u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                   u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                   u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_With_ReedSolomonECC() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -324,17 +324,7 @@ void BBMgr_MtkFileTrans::BuildPage(u32 s, u32 block, u32 page, const u8* image) 
     }
     u8* spare = buf + m_mainarea_sz_bytes;
     const bool v2 = m_fdm45 && m_version == 2;
-    if (fs) {
-        if (v2)
-            MtkSpareVer2(m_geo, buf, spare, true);
-        else
-            MtkSpareVer1(m_geo, buf, spare, true, fsValue);
-    } else if (normal) {
-        if (v2)
-            MtkSpareVer2(m_geo, buf, spare, false);
-        else
-            MtkSpareVer1(m_geo, buf, spare, false, 0);
-    }
+    if (fs || normal) MtkSpareCode(m_geo, buf, spare, v2, fs, fsValue);
 }
 
 void BBMgr_MtkFileTrans::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {

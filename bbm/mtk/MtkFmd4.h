@@ -18,10 +18,6 @@ struct MtkFmd4Layout {
     u32 pattern_l = 0;    // logical block of region 0's pattern block (then one per region)
 };
 
-// The block logical lands on when the stored bad blocks from start on are
-// skipped (the skip rule of the framework, on a given table).
-u32 MtkSkipBlock(const BadBlockMgr::BadBlkTable* t, u32 listed, u32 logical, u32 start);
-
 // The stored bad blocks b with first <= b <= last.
 u32 MtkCountBad(const BadBlockMgr::BadBlkTable* t, u32 listed, u32 first, u32 last);
 
@@ -40,7 +36,9 @@ MtkFmd4Result MtkFmd4Place(const BadBlockMgr::BadBlkTable* t, u32 listed, const 
     auto regionStart = [&](u32 j) { return l.fs_start_p + kFmd4RegionBlocks * j; };
     for (u32 j = 0; j < R; ++j)
         badInRegion[j] = MtkCountBad(t, listed, regionStart(j), regionStart(j) + kFmd4RegionBlocks - 1);
-    auto pattern = [&](u32 j) { map[l.pattern_l + j] = MtkSkipBlock(t, listed, regionStart(j), regionStart(j)); };
+    auto pattern = [&](u32 j) {
+        map[l.pattern_l + j] = BadBlockMgr::SkipOnTable(t, listed, regionStart(j), regionStart(j));
+    };
     long long c = -1;
     u32 n = 0;
     MtkFmd4Result res = kFmd4Ok;
@@ -64,7 +62,7 @@ MtkFmd4Result MtkFmd4Place(const BadBlockMgr::BadBlkTable* t, u32 listed, const 
         }
         if (n == 0) pattern(k);
         ++n;
-        map[l.fs_start_l + i] = MtkSkipBlock(t, listed, regionStart(k) + n, regionStart(k));
+        map[l.fs_start_l + i] = BadBlockMgr::SkipOnTable(t, listed, regionStart(k) + n, regionStart(k));
     }
     for (long long j = c + 1; j < (long long)R; ++j) pattern(u32(j));
     return res;

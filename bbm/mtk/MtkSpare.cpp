@@ -40,3 +40,10 @@ void MtkSpareVer2(const MtkSpareGeometry& g, const u8* page, u8* spare, bool fsP
         if (fsPage) ecc::mtk_ecc8_v2(slice, slice + 14);
     }
 }
+
+void MtkSpareCode(const MtkSpareGeometry& g, const u8* page, u8* spare, bool version2, bool fsPage, u32 value) {
+    if (version2)
+        MtkSpareVer2(g, page, spare, fsPage);
+    else
+        MtkSpareVer1(g, page, spare, fsPage, fsPage ? value : 0);
+}

@@ -31,5 +31,8 @@ void MtkSpareVer1(const MtkSpareGeometry& g, const u8* page, u8* spare, bool fsP
 // Version 2: per sector a 16-byte slice with two 3-byte codes and, on
 // file-system pages, the code of the eight FDM bytes.
 void MtkSpareVer2(const MtkSpareGeometry& g, const u8* page, u8* spare, bool fsPage);
+// The layout of either version: value is the version 1 value of a
+// file-system page (ordinary pages carry their checksum there).
+void MtkSpareCode(const MtkSpareGeometry& g, const u8* page, u8* spare, bool version2, bool fsPage, u32 value);
 // The 16-bit sum of the spare halfwords but the last (little-endian).
 u16 MtkSpareChecksum(const u8* spare, u32 spareBytes);

@@ -846,17 +846,7 @@ void BBMgr_MtkWct::BuildPage(u32 s, u32 block, u32 page, const u8* image) {
 
     u8* spare = buf + M;
     const bool v2 = m_ECCVer == 2;
-    if (fs) {
-        if (v2)
-            MtkSpareVer2(m_geo, buf, spare, true);
-        else
-            MtkSpareVer1(m_geo, buf, spare, true, fsValue);
-    } else if (normal) {
-        if (v2)
-            MtkSpareVer2(m_geo, buf, spare, false);
-        else
-            MtkSpareVer1(m_geo, buf, spare, false, 0);
-    }
+    if (fs || normal) MtkSpareCode(m_geo, buf, spare, v2, fs, fsValue);
     Swap16(buf, m_page_sz_bytes);
 }
 

@@ -3,9 +3,9 @@
 // highest good blocks.  Devices with 2048 main-area bus words per page only.
 #pragma once
 
-#include "BBMgr_Skip.h"
+#include "pskip/SgBbtSkip.h"
 
-class BBMgr_SG_BBT : public BBMgr_Skip {
+class BBMgr_SG_BBT : public SgBbtSkip {
 public:
     BBMgr_SG_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
                  u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
@@ -15,23 +15,18 @@ public:
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
+    using SgBbtSkip::BlockNumTranslate;
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;
 
     // The 16-bit code word of `length` (256) bytes, stored big-endian at result.
     static void NAND_m_Ecc1Calculate(const u8* data, u8* result, u32 length);
     static u32 SwapDWORD(u32 value, bool swap);
 
+protected:
+    const char* File() const override;
+
 private:
-    u32 m_dwMainBytes;
-    u32 m_dwPageBytes;
-    u32* m_dwBlockMap[4];
-    u32 m_dwPhys[4];
-    u8* m_pWorkBuf;
+    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
 };

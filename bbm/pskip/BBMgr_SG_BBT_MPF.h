@@ -4,10 +4,10 @@
 // instead of one skip over the whole device.
 #pragma once
 
-#include "BBMgr_Skip.h"
+#include "pskip/SgBbtSkip.h"
 #include "QmpPartition.h"
 
-class BBMgr_SG_BBT_MPF : public BBMgr_Skip {
+class BBMgr_SG_BBT_MPF : public SgBbtSkip {
 public:
     BBMgr_SG_BBT_MPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
                      u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
@@ -17,23 +17,18 @@ public:
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
+    using SgBbtSkip::BlockNumTranslate;
     void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;
 
     bool IsPartitionUsed(u32 j) const { return m_qmp.IsPartitionUsed(j); }
     const QmpPartition& Partitions() const { return m_qmp; }
 
+protected:
+    const char* File() const override;
+
 private:
-    u32 m_dwMainBytes;
-    u32 m_dwPageBytes;
     QmpPartition m_qmp;
-    u32 m_dwPhys[4];
-    u8* m_pWorkBuf;
-    char m_msg[100];
+    char m_msg[100]{};
 };

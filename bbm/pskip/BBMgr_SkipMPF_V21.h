@@ -5,37 +5,36 @@
 // blocks.
 #pragma once
 
-#include "BBMgr_Skip.h"
-#include "SmpPartition.h"
+#include "pskip/PartitionSkip.h"
 
-class BBMgr_SkipMPF_V21 : public BBMgr_Skip {
+class BBMgr_SkipMPF_V21 : public PartitionSkip {
 public:
-    BBMgr_SkipMPF_V21(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                      u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                      u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                      u32 bb_mark_offset);
+    using PartitionSkip::PartitionSkip;
     ~BBMgr_SkipMPF_V21() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
-    using BBMgr_Skip::BlockNumTranslate;
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override;
     u16* GetSpecialBBmark() override;
 
-    bool MapBlocks();
+    bool MapBlocks() override;
     bool IsPartitionUsed(u32 j) const { return m_part.IsPartitionUsed(j); }
     const SmpPartition& Partitions() const { return m_part; }
     u32 SpecialRangeStart() const { return m_dwSpecialRangeStart; }
     u32 SpecialRangeEnd() const { return m_dwSpecialRangeEnd; }
 
+protected:
+    const char* File() const override;
+    SmpPartition& Part() override { return m_part; }
+
 private:
-    SmpPartition m_part;
-    u16* m_pSpecialBBmark;
-    u32* m_dwBlockMap[4];
-    u32 m_dwSpecialRangeStart;
-    u32 m_dwSpecialRangeEnd;
+    // Beyond a 2048-block device: no pairing unless the job names a range.
+    static constexpr u32 kDefaultRangeStart = 509;
+    static constexpr u32 kDefaultRangeEnd = 3708;
+
+    SmpPartition m_part{28};
+    u16* m_pSpecialBBmark = nullptr;
+    u32 m_dwSpecialRangeStart = kDefaultRangeStart;
+    u32 m_dwSpecialRangeEnd = kDefaultRangeEnd;
 };

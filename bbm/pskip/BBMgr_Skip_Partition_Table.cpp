@@ -37,31 +37,7 @@ constexpr u32 kLostAt = 3288;
 // The free-area list must end before the good-block count.
 constexpr u32 kMaxFreePairs = (kGoodAt - kFreeListAt) / 4;
 
-// Defaults of the settings.
-constexpr u32 kDefTableStart = 64;
-constexpr u32 kDefTableLength = 3776;
-constexpr u32 kDefDataStart = 112;
-constexpr u32 kDefFree = 208;
-
 }  // namespace
-
-BBMgr_Skip_Partition_Table::BBMgr_Skip_Partition_Table(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                       u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                       FlashProgAPI* flash_api_p, u8 dev_width,
-                                                       u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                                       u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_dwBlockMap{nullptr, nullptr, nullptr, nullptr},
-      m_pPageBuf{nullptr, nullptr, nullptr, nullptr},
-      m_dwDevPartitionSt{0, kDefTableStart},
-      m_dwDevPartitionLen{0, kDefTableLength},
-      m_dwDataPartitionStart(kDefDataStart),
-      m_dwFreeBlockNum(kDefFree),
-      m_dwGoodBlocks{0, 0, 0, 0},
-      m_dwLostBlocks{0, 0, 0, 0},
-      m_dwFreeMapped{0, 0, 0, 0} {}
 
 BBMgr_Skip_Partition_Table::~BBMgr_Skip_Partition_Table() {
     dbgprintf("BBMgr_Skip_Partition_Table: dtor\n");

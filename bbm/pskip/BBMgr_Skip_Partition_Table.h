@@ -11,10 +11,7 @@
 
 class BBMgr_Skip_Partition_Table : public BadBlockMgr {
 public:
-    BBMgr_Skip_Partition_Table(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                               u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                               u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                               u32 dev_area_size, u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_Partition_Table() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -47,13 +44,19 @@ private:
     void Patch(u32 s, u8* page, u32 block, u32 pageNo, u32 q) const;
     void Encode(u8* page, u32 sector) const;
 
-    u32* m_dwBlockMap[4];
-    u8* m_pPageBuf[4];
-    u32 m_dwDevPartitionSt[2];
-    u32 m_dwDevPartitionLen[2];
-    u32 m_dwDataPartitionStart;
-    u32 m_dwFreeBlockNum;
-    u32 m_dwGoodBlocks[4];
-    u32 m_dwLostBlocks[4];
-    u32 m_dwFreeMapped[4];
+    // Defaults of the settings.
+    static constexpr u32 kDefTableStart = 64;
+    static constexpr u32 kDefTableLength = 3776;
+    static constexpr u32 kDefDataStart = 112;
+    static constexpr u32 kDefFree = 208;
+
+    u32* m_dwBlockMap[4]{nullptr, nullptr, nullptr, nullptr};
+    u8* m_pPageBuf[4]{nullptr, nullptr, nullptr, nullptr};
+    u32 m_dwDevPartitionSt[2]{0, kDefTableStart};
+    u32 m_dwDevPartitionLen[2]{0, kDefTableLength};
+    u32 m_dwDataPartitionStart = kDefDataStart;
+    u32 m_dwFreeBlockNum = kDefFree;
+    u32 m_dwGoodBlocks[4]{0, 0, 0, 0};
+    u32 m_dwLostBlocks[4]{0, 0, 0, 0};
+    u32 m_dwFreeMapped[4]{0, 0, 0, 0};
 };

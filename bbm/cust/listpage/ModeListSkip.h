@@ -8,9 +8,7 @@
 
 class ModeListSkip : public BBMgr_Skip {
 public:
-    ModeListSkip(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                 u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start, u32 die_data_start,
-                 u32 die_area_end, u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~ModeListSkip() override;
 
     using BBMgr_Skip::BlockNumTranslate;
@@ -40,6 +38,6 @@ protected:
     u32 ImageBlocks() const;
     void BuildListPage(u32 socket);
 
-    u8* m_pListPage[kMaxSockets];
-    u32 m_dwDevBlkOffset;
+    u8* m_pListPage[kMaxSockets]{};
+    u32 m_dwDevBlkOffset = 0;
 };

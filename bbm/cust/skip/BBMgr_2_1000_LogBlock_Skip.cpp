@@ -9,9 +9,6 @@ namespace {
 const char kFile[] = "BBMgr_1000_Logical_Block_Skip_2";
 }
 
-BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_wZoneCount(0) {}
-
 BBMgr_2_1000_LogBlock_Skip::~BBMgr_2_1000_LogBlock_Skip() { dbgprintf("BBMgr_2_1000_LogBlock_Skip: dtor\n"); }
 
 BadBlockMgr* BBMgr_2_1000_LogBlock_Skip::Construct(BB_SCHEME_PARAMS* p) {

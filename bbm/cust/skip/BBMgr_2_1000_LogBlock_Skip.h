@@ -9,7 +9,7 @@
 
 class BBMgr_2_1000_LogBlock_Skip : public BadBlockMgr {
 public:
-    BBMgr_2_1000_LogBlock_Skip(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_2_1000_LogBlock_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -21,5 +21,5 @@ public:
     bool BadBlocksReadNotify() override;
 
 protected:
-    u16 m_wZoneCount;
+    u16 m_wZoneCount = 0;
 };

@@ -6,8 +6,6 @@ namespace {
 constexpr int kRangeProgram = 1;
 }
 
-BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(CUST_SKIP_CTOR_PARAMS) : BBMgr_Skip(CUST_SKIP_CTOR_ARGS) {}
-
 BBMgr_Block0OnlyType::~BBMgr_Block0OnlyType() { dbgprintf("BBMgr_Block0OnlyType: dtor\n"); }
 
 BadBlockMgr* BBMgr_Block0OnlyType::Construct(BB_SCHEME_PARAMS* p) {

@@ -8,7 +8,7 @@
 
 class BBMgr_Block0OnlyType : public BBMgr_Skip {
 public:
-    BBMgr_Block0OnlyType(CUST_SKIP_CTOR_PARAMS);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Block0OnlyType() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -9,16 +9,11 @@ const char kFile[] = "BBMgr_EMP_SDKR2A";
 const u16 kMarkCodes[] = {3, 3, 0, 0, 0, 3, 15};
 }  // namespace
 
-BBMgr_EMP_SDKR2A::BBMgr_EMP_SDKR2A(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
-BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() {
-    dbgprintf("BBMgr_EMP_SDKR2A: dtor\n");
-    if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-}
+BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A() { dbgprintf("BBMgr_EMP_SDKR2A: dtor\n"); }
 
 BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_EMP_SDKR2A>(p, 0); }
+
+const char* BBMgr_EMP_SDKR2A::File() const { return kFile; }
 
 void BBMgr_EMP_SDKR2A::Initialize() {
     BadBlockMgr::Initialize();
@@ -32,14 +27,6 @@ void BBMgr_EMP_SDKR2A::Initialize() {
     for (u32 i = 0; i < kMarkEntries; ++i) t[i] = 0;
     for (u32 i = 0; i < sizeof kMarkCodes / sizeof kMarkCodes[0]; ++i) t[i] = kMarkCodes[i];
 }
-
-void BBMgr_EMP_SDKR2A::BlockNumTranslate(u32 logical, u32* phys) {
-    SkipTranslate(logical, phys, 0, LM_Phapi::ActiveDUTMaskGet(), kFile);
-}
-
-u32 BBMgr_EMP_SDKR2A::NumBlocksProgGet() { return custskip::ProgBlocks(m_user_blocks, m_dev_blocks, m_blk_bad_max); }
-
-u32 BBMgr_EMP_SDKR2A::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify() {
     if (BadBlockMgr::BadBlocksReadNotify()) return true;

@@ -3,25 +3,21 @@
 // and the factory mark is judged on spare bytes 0, 1 and 5 together.
 #pragma once
 
-#include "cust/skip/CustSkip.h"
+#include "cust/skip/MarkTableSkip.h"
 
-class BBMgr_EMP_SDKR2A : public BadBlockMgr {
+class BBMgr_EMP_SDKR2A : public MarkTableSkip {
 public:
     static constexpr u32 kMarkEntries = 9;
 
-    BBMgr_EMP_SDKR2A(CUST_SKIP_CTOR_PARAMS);
+    using MarkTableSkip::MarkTableSkip;
     ~BBMgr_EMP_SDKR2A() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
     bool BadBlocksReadNotify() override;
     bool HasSpecialBBmark() override { return true; }
-    u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
 protected:
-    u16* m_pSpecialBBmark;
+    const char* File() const override;
 };

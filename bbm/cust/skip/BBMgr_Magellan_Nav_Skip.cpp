@@ -9,18 +9,13 @@ constexpr u16 kLowByte = 3;
 constexpr u16 kEnd = 15;
 }  // namespace
 
-BBMgr_Magellan_Nav_Skip::BBMgr_Magellan_Nav_Skip(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
-BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() {
-    dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
-    if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-}
+BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip() { dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n"); }
 
 BadBlockMgr* BBMgr_Magellan_Nav_Skip::Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_Magellan_Nav_Skip>(p, 0);
 }
+
+const char* BBMgr_Magellan_Nav_Skip::File() const { return kFile; }
 
 void BBMgr_Magellan_Nav_Skip::Initialize() {
     // The table is built before the framework's set-up.
@@ -37,16 +32,6 @@ void BBMgr_Magellan_Nav_Skip::Initialize() {
     }
     BadBlockMgr::Initialize();
 }
-
-void BBMgr_Magellan_Nav_Skip::BlockNumTranslate(u32 logical, u32* phys) {
-    SkipTranslate(logical, phys, 0, LM_Phapi::ActiveDUTMaskGet(), kFile);
-}
-
-u32 BBMgr_Magellan_Nav_Skip::NumBlocksProgGet() {
-    return custskip::ProgBlocks(m_user_blocks, m_dev_blocks, m_blk_bad_max);
-}
-
-u32 BBMgr_Magellan_Nav_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 BB_SCHEME_REGISTER(0x96, "Magellan Navigation large blocks", "BBMgr_Magellan_Nav_Skip.cpp",
                    BBMgr_Magellan_Nav_Skip)

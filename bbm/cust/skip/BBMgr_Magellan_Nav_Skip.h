@@ -3,24 +3,20 @@
 // byte 5 alone.
 #pragma once
 
-#include "cust/skip/CustSkip.h"
+#include "cust/skip/MarkTableSkip.h"
 
-class BBMgr_Magellan_Nav_Skip : public BadBlockMgr {
+class BBMgr_Magellan_Nav_Skip : public MarkTableSkip {
 public:
     static constexpr u32 kMarkEntries = 64;
 
-    BBMgr_Magellan_Nav_Skip(CUST_SKIP_CTOR_PARAMS);
+    using MarkTableSkip::MarkTableSkip;
     ~BBMgr_Magellan_Nav_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
     bool HasSpecialBBmark() override { return true; }
-    u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
 
 protected:
-    u16* m_pSpecialBBmark;
+    const char* File() const override;
 };

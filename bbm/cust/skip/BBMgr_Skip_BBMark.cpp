@@ -10,16 +10,11 @@ constexpr u16 kHighByte = 5;
 constexpr u16 kEnd = 15;
 }  // namespace
 
-BBMgr_Skip_BBMark::BBMgr_Skip_BBMark(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_pSpecialBBmark(nullptr) {}
-
-BBMgr_Skip_BBMark::~BBMgr_Skip_BBMark() {
-    dbgprintf("BBMgr_Skip_BBMark: dtor\n");
-    if (m_pSpecialBBmark && m_flash_api_p) m_flash_api_p->MemFree(m_pSpecialBBmark);
-    m_pSpecialBBmark = nullptr;
-}
+BBMgr_Skip_BBMark::~BBMgr_Skip_BBMark() { dbgprintf("BBMgr_Skip_BBMark: dtor\n"); }
 
 BadBlockMgr* BBMgr_Skip_BBMark::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_BBMark>(p, 0); }
+
+const char* BBMgr_Skip_BBMark::File() const { return kFile; }
 
 void BBMgr_Skip_BBMark::Initialize() {
     BadBlockMgr::Initialize();
@@ -63,15 +58,5 @@ void BBMgr_Skip_BBMark::Initialize() {
     }
     t[kMarkEntries - 1] = kEnd;
 }
-
-void BBMgr_Skip_BBMark::BlockNumTranslate(u32 logical, u32* phys) { BlockNumTranslate(logical, phys, 0); }
-
-void BBMgr_Skip_BBMark::BlockNumTranslate(u32 logical, u32* phys, u32 start) {
-    SkipTranslate(logical, phys, start, LM_Phapi::ActiveDUTMaskGet(), kFile);
-}
-
-u32 BBMgr_Skip_BBMark::NumBlocksProgGet() { return custskip::ProgBlocks(m_user_blocks, m_dev_blocks, m_blk_bad_max); }
-
-u32 BBMgr_Skip_BBMark::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 BB_SCHEME_REGISTER(0x3C, "Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark.cpp", BBMgr_Skip_BBMark)

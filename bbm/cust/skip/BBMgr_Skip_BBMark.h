@@ -3,27 +3,20 @@
 // "Bad Block Marker Offset" and "Bad Block Mark Masks".
 #pragma once
 
-#include "cust/skip/CustSkip.h"
+#include "cust/skip/MarkTableSkip.h"
 
-class BBMgr_Skip_BBMark : public BadBlockMgr {
+class BBMgr_Skip_BBMark : public MarkTableSkip {
 public:
     static constexpr u32 kMarkEntries = 32;
 
-    BBMgr_Skip_BBMark(CUST_SKIP_CTOR_PARAMS);
+    using MarkTableSkip::MarkTableSkip;
     ~BBMgr_Skip_BBMark() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
     bool HasSpecialBBmark() override { return true; }
-    u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
-
-    // Added after the framework's operations: the skip from block start on.
-    virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 
 protected:
-    u16* m_pSpecialBBmark;
+    const char* File() const override;
 };

@@ -2,8 +2,6 @@
 
 #include "os/ose.h"
 
-BBMgr_Skip_BCH24EC::BBMgr_Skip_BCH24EC(CUST_SKIP_CTOR_PARAMS) : BBMgr_Skip(CUST_SKIP_CTOR_ARGS) {}
-
 BBMgr_Skip_BCH24EC::~BBMgr_Skip_BCH24EC() { dbgprintf("BBMgr_Skip_BCH24EC: dtor\n"); }
 
 BadBlockMgr* BBMgr_Skip_BCH24EC::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_BCH24EC>(p, 0); }

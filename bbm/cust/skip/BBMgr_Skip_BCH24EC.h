@@ -7,7 +7,7 @@
 
 class BBMgr_Skip_BCH24EC : public BBMgr_Skip {
 public:
-    BBMgr_Skip_BCH24EC(CUST_SKIP_CTOR_PARAMS);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_BCH24EC() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -7,9 +7,6 @@ const char kFile[] = "BBMgr_Skip_PrivateArea";
 constexpr u32 kLargePageSpareWords = 64;
 }  // namespace
 
-BBMgr_Skip_PRA::BBMgr_Skip_PRA(CUST_SKIP_CTOR_PARAMS)
-    : BadBlockMgr(CUST_SKIP_CTOR_ARGS), m_dwPrivateAreaBlocks(0) {}
-
 BBMgr_Skip_PRA::~BBMgr_Skip_PRA() { dbgprintf("BBMgr_Skip_PRA: dtor\n"); }
 
 BadBlockMgr* BBMgr_Skip_PRA::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_Skip_PRA>(p, 0); }

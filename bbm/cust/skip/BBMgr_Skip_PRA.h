@@ -7,7 +7,7 @@
 
 class BBMgr_Skip_PRA : public BadBlockMgr {
 public:
-    BBMgr_Skip_PRA(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Skip_PRA() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -21,5 +21,5 @@ public:
     virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 
 protected:
-    u32 m_dwPrivateAreaBlocks;
+    u32 m_dwPrivateAreaBlocks = 0;
 };

@@ -4,29 +4,17 @@
 // it, and the block is not stored.
 #pragma once
 
-#include "cust/skip/CustSkip.h"
+#include "cust/skip/RequiredGoodSkip.h"
 
-class BBMgr_Skip_RGB : public BadBlockMgr {
+class BBMgr_Skip_RGB : public RequiredGoodSkip {
 public:
-    BBMgr_Skip_RGB(CUST_SKIP_CTOR_PARAMS);
+    using RequiredGoodSkip::RequiredGoodSkip;
     ~BBMgr_Skip_RGB() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
-    int ReportBadBlock(u16 socketMask, u32 block) override;
-    // The table is built but the factory marks are read the device's way.
-    bool HasSpecialBBmark() override { return false; }
-    u16* GetSpecialBBmark() override { return m_pSpecialBBmark; }
-
-    // Added after the framework's operations: the skip from block start on.
-    virtual void BlockNumTranslate(u32 logical, u32* phys, u32 start);
 
 protected:
-    u32 m_dwReqGoodStart;
-    u32 m_dwReqGoodBlocks;
-    u16* m_pSpecialBBmark;
+    const char* File() const override;
 };

@@ -8,9 +8,6 @@ namespace {
 const char kFile[] = "BBMgr_Skip_with_Check_image_ECC";
 }
 
-BBMgr_Skip_with_Check_image_ECC::BBMgr_Skip_with_Check_image_ECC(CUST_SKIP_CTOR_PARAMS)
-    : BBMgr_Skip(CUST_SKIP_CTOR_ARGS) {}
-
 BBMgr_Skip_with_Check_image_ECC::~BBMgr_Skip_with_Check_image_ECC() {
     dbgprintf("BBMgr_Skip_with_Check_image_ECC: dtor\n");
 }

@@ -9,7 +9,7 @@
 
 class BBMgr_Skip_with_Check_image_ECC : public BBMgr_Skip {
 public:
-    BBMgr_Skip_with_Check_image_ECC(CUST_SKIP_CTOR_PARAMS);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_with_Check_image_ECC() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

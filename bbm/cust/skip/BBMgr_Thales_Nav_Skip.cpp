@@ -6,8 +6,6 @@ namespace {
 const char kFile[] = "BBMgr_Thales_Nav_Skip";
 }
 
-BBMgr_Thales_Nav_Skip::BBMgr_Thales_Nav_Skip(CUST_SKIP_CTOR_PARAMS) : BadBlockMgr(CUST_SKIP_CTOR_ARGS) {}
-
 BBMgr_Thales_Nav_Skip::~BBMgr_Thales_Nav_Skip() { dbgprintf("BBMgr_Thales_Nav_Skip: dtor\n"); }
 
 BadBlockMgr* BBMgr_Thales_Nav_Skip::Construct(BB_SCHEME_PARAMS* p) {

@@ -6,7 +6,7 @@
 
 class BBMgr_Thales_Nav_Skip : public BadBlockMgr {
 public:
-    BBMgr_Thales_Nav_Skip(CUST_SKIP_CTOR_PARAMS);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Thales_Nav_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -1,7 +1,8 @@
 // Pieces shared by the single-customer skip schemes: the fourteen
-// construction values every scheme passes to its base, the block count of
-// the plain skip, and the required-good-area verdict of the schemes that
-// fail a socket as soon as a bad block is reported inside that area.
+// construction values, for the constructors that do more than hand them on
+// (the others inherit their base's), the block count of the plain skip, and
+// the required-good-area verdict of the schemes that fail a socket as soon
+// as a bad block is reported inside that area.
 #pragma once
 
 #include "BadBlockMgr.h"
