@@ -1,7 +1,6 @@
 // The image side of a job: its windows, the generated patterns, and the
 // checks of image and fault positions against the devices.
 #include <algorithm>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -127,7 +126,7 @@ std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t 
     return img;
 }
 
-PreparedJob PrepareJob(const JobSpec& spec) {
+PreparedJob PrepareJob(const JobSpec& spec, ImageHolding holding) {
     PreparedJob job;
     job.spec = spec;
     const DieGeometry& dev = spec.geometry;
@@ -150,10 +149,14 @@ PreparedJob PrepareJob(const JobSpec& spec) {
                                                    units + " do not fit the device's " + std::to_string(sectors));
         job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
     } else if (!spec.imageResolved.empty()) {
-        std::ifstream f(spec.imageResolved, std::ios::binary | std::ios::ate);
-        if (!f) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
-        std::streamoff size = f.tellg();
-        if (size < 0) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
+        const std::string cannot = where + ": image: cannot read \"" + spec.imageResolved + "\"";
+        std::shared_ptr<const FileImage> file;
+        try {
+            file = std::make_shared<const FileImage>(spec.imageResolved);
+        } catch (const std::runtime_error&) {
+            throw JobFileError("image", cannot);
+        }
+        const uint64_t size = file->Size();
         std::ostringstream why;
         if (size == 0) {
             why << "\"" << spec.imagePath << "\" is empty";
@@ -166,12 +169,18 @@ PreparedJob PrepareJob(const JobSpec& spec) {
                 << geo.deviceBytes() << " (" << sectors << units << ")";
         }
         if (!why.str().empty()) throw JobFileError("image", where + ": image: " + why.str());
-        job.image.resize(size_t(size));
-        f.seekg(0);
-        f.read(reinterpret_cast<char*>(job.image.data()), size);
-        if (!f) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
+        if (holding == ImageHolding::Stream) {
+            job.imageFile = std::move(file);
+        } else {
+            job.image.resize(size_t(size));
+            try {
+                file->Read(0, job.image.data(), job.image.size());
+            } catch (const std::runtime_error&) {
+                throw JobFileError("image", cannot);
+            }
+        }
     }
-    job.imageBlocks = geo.sectorsCovering(job.image.size());
+    job.imageBlocks = geo.sectorsCovering(job.imageBytes());
     job.readBlocks = spec.readBlocks.value_or(job.imageBlocks);
     if (job.readBlocks > sectors)
         throw JobFileError("read_blocks", where + ": read_blocks: " + std::to_string(job.readBlocks) + units +

@@ -266,6 +266,7 @@ void Programmer::PinDriversEnable(bool on) {
 uint64_t Programmer::NowNs() const { return now_; }
 void Programmer::AdvanceNs(uint64_t ns) { now_ += ns; }
 void Programmer::StreamAttach(const uint8_t* image, uint64_t size) { fpga_->StreamAttach(image, size); }
+void Programmer::StreamAttach(const ImageSource* image) { fpga_->StreamAttach(image); }
 uint64_t Programmer::StreamPos() const { return fpga_->StreamPos(); }
 void Programmer::StreamSeek(uint64_t pos) { fpga_->StreamSeek(pos); }
 
@@ -399,6 +400,10 @@ uint64_t Programmer::FootprintBytes() const {
     for (const auto& st : stores_) n += st->FootprintBytes();
     for (const auto& s : sockets_) n += sizeof(Socket) + s->TableBytes();
     return n;
+}
+
+void Programmer::ShareImagePages(const uint8_t* image, uint64_t bytes) {
+    for (auto& st : stores_) st->Share(image, bytes / st->PageBytes());
 }
 
 uint32_t Programmer::PeekRegSlot(int index) const { return fpga_->PeekRegSlot(index); }

@@ -55,6 +55,7 @@ public:
     uint64_t NowNs() const override;
     void AdvanceNs(uint64_t ns) override;
     void StreamAttach(const uint8_t* image, uint64_t size) override;
+    void StreamAttach(const ImageSource* image) override;
     uint64_t StreamPos() const override;
     void StreamSeek(uint64_t pos) override;
 
@@ -94,10 +95,15 @@ public:
     uint64_t TotalViolations() const;
     void ClearViolations();
     // Bytes of page data held for all devices (shared pages counted once),
-    // the number of distinct stored pages, and everything incl. row tables.
+    // the number of distinct stored pages, and everything incl. row tables
+    // (image pages shared with ShareImagePages are not the programmer's).
     uint64_t StoredPageBytes() const;
     uint64_t StoredPages() const;
     uint64_t FootprintBytes() const;
+    // The host's image, pages of the devices' size back to back: device
+    // pages equal to one of its pages refer to it instead of holding a copy.
+    // The bytes must stay in place and unchanged while the programmer lives.
+    void ShareImagePages(const uint8_t* image, uint64_t bytes);
 
     // --- introspection for tests ------------------------------------------------
     // Register-file slot (HWRegAddrGet index) as stored, without a bus access.
