@@ -82,7 +82,7 @@ public:
     void DumpDevice(int socket, const std::function<void(const uint8_t* page, size_t bytes)>& sink) const;
 
     // --- counters, logs, footprint --------------------------------------------
-    uint64_t RegisterAccesses() const { return accesses_; }
+    uint64_t RegisterAccesses() const { return ticks_ + expTicks_; }
     uint64_t SpinLoops() const { return spinLoops_; }
     uint64_t MachineOps() const;            // state-machine operations started
     uint64_t LoaderSectors() const;         // 512-byte sectors the loader moved
@@ -112,18 +112,25 @@ public:
     void TraceCycles(std::function<void(const BusCycle&)> fn);
 
 private:
-    void Tick() {
-        now_ += accessNs_;
-        ++accesses_;
-    }
+    // The clock counts register accesses apart from the rest of its time, and
+    // the verify's expected-data writes apart from every other access: each
+    // count then moves once per compared byte, not twice, which is what
+    // bounds a verify's speed (the sum is the same).
+    void Tick() { ++ticks_; }
+    void TickExpected() { ++expTicks_; }
+    uint64_t Now() const { return baseNs_ + (ticks_ + expTicks_) * accessNs_; }
+    // Every access but the verify's compare reads and expected-data writes
+    // first brings the sockets' lanes up to date (NandBus.h, unison).
+    void Settle() const;
     uint32_t ReadSlow(hw::BusAddr a, int bytes);
     uint16_t Read16Other(hw::BusAddr a);
     void WriteSlow(hw::BusAddr a, uint32_t v, int bytes);
     const Socket* SocketAt(int socket) const;
 
     ProgrammerConfig config_;
-    uint64_t now_ = 0;
-    uint64_t accesses_ = 0;
+    uint64_t baseNs_ = 0;     // pauses, host delays
+    uint64_t ticks_ = 0;      // register accesses but expected-data writes
+    uint64_t expTicks_ = 0;   // expected-data writes
     uint64_t spinLoops_ = 0;
     uint32_t accessNs_ = 40;
     bool fastDecode_ = true;   // no stuck register bits: the hot registers bypass the decoder
