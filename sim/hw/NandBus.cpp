@@ -26,7 +26,12 @@ bool NandBus::StartUnison(uint8_t mask, uint16_t ignore) {
     for (int s = 0; s < 4; ++s) {
         if (!(mask & (1u << s))) continue;
         const BusLane& l = lane_[s];
-        if (!(l.cur < l.end)) return false;
+        if (!(l.cur < l.end)) {
+            // A socket in status output stays there until a command; one
+            // whose run is not open yet opens it with this read.
+            if (l.status) uniBlocked_ = true;
+            return false;
+        }
         if (!first) {
             first = &l;
             left = size_t(l.end - l.cur);
@@ -58,6 +63,33 @@ void NandBus::SettleLanes() const {
         l.latch = l.readBack = l.cur[-1];
     }
     uni_ = Unison{};
+}
+
+bool NandBus::StartPolls(uint8_t mask, uint16_t ignore) {
+    if (!mask) return false;
+    for (int s = 0; s < 4; ++s) {
+        const BusLane& l = lane_[s];
+        if ((mask & (1u << s)) && (l.cur < l.end || !l.status)) return false;
+    }
+    for (int s = 0; s < 4; ++s) {
+        if (!(mask & (1u << s))) continue;
+        polls_.busyByte[s] = lane_[s].status->StatusBusy();
+        polls_.readyAt[s] = lane_[s].status->ReadyAt();
+    }
+    polls_.mask = mask;
+    polls_.care = uint16_t(~ignore);
+    polls_.count = 0;
+    return true;
+}
+
+void NandBus::SettlePolls() const {
+    for (int s = 0; s < 4; ++s) {
+        if (!(polls_.mask & (1u << s)) || polls_.count == 0) continue;
+        BusLane& l = lane_[s];
+        l.statusReads += polls_.count;
+        l.latch = l.readBack = l.status->StatusByte(polls_.lastT);
+    }
+    polls_ = Polls{};
 }
 
 void NandBus::DataWrite8(uint8_t mask, const uint8_t* v, size_t n, uint64_t t0, uint32_t dt, bool machine) {

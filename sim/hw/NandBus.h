@@ -90,7 +90,11 @@ public:
         if (uni_.cur < uni_.end) return UnisonRead(expected);
         if (uni_.start) SettleLanes();  // the run is spent
         if (tracing_) return CompareReadTraced(mask, expected, perSocket, ignore, t);
-        if (!perSocket && !uniBlocked_ && StartUnison(mask, ignore)) return UnisonRead(expected);
+        if (!perSocket) {
+            if (polls_.mask) return StatusPoll(expected, t);
+            if (!uniBlocked_ && StartUnison(mask, ignore)) return UnisonRead(expected);
+            if (StartPolls(mask, ignore)) return StatusPoll(expected, t);
+        }
         return CompareLanes(mask, expected, perSocket, ignore, t);
     }
     // Brings every lane up to the unison run and ends it; from then on a new
@@ -98,6 +102,7 @@ public:
     void Settle() const {
         uniBlocked_ = false;
         if (uni_.start) SettleLanes();
+        if (polls_.mask) SettlePolls();
     }
 
     // The compare read: one read cycle; bit s set when socket s differs from
@@ -158,6 +163,32 @@ private:
 
     bool StartUnison(uint8_t mask, uint16_t ignore);
     void SettleLanes() const;
+
+    // Status polls while every socket of mask is in status output: the dies
+    // cannot change until something else happens, so each one's status is a
+    // byte while busy and another from its ready time on; the lanes take the
+    // polls' count and last value when settled.
+    struct Polls {
+        uint8_t mask = 0;
+        uint16_t care = 0;
+        uint8_t busyByte[4] = {0, 0, 0, 0};
+        uint64_t readyAt[4] = {0, 0, 0, 0};
+        uint64_t count = 0;
+        uint64_t lastT = 0;
+    };
+    bool StartPolls(uint8_t mask, uint16_t ignore);
+    uint16_t StatusPoll(uint16_t expected, uint64_t t) {
+        uint16_t r = 0;
+        for (int s = 0; s < 4; ++s) {
+            if (!(polls_.mask & (1u << s))) continue;
+            const uint16_t v = t < polls_.readyAt[s] ? polls_.busyByte[s] : uint16_t(polls_.busyByte[s] | 0x60);
+            if ((v ^ expected) & polls_.care) r = uint16_t(r | (1u << s));
+        }
+        ++polls_.count;
+        polls_.lastT = t;
+        return r;
+    }
+    void SettlePolls() const;
     void Trace(BusCycle::Kind k, uint8_t mask, const uint16_t* each, uint16_t v, uint64_t t, bool machine);
     uint16_t SlowRead(int s, uint64_t t);
     uint16_t CompareReadTraced(uint8_t mask, uint16_t expected, const uint16_t* perSocket, uint16_t ignore,
@@ -168,6 +199,7 @@ private:
     // only once settled, which even a look at them does first.
     mutable BusLane lane_[4];
     mutable Unison uni_;
+    mutable Polls polls_;
     // No run can start until something else happens: the last try found the
     // sockets' runs different, and they stay so until then.
     mutable bool uniBlocked_ = false;

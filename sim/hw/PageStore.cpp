@@ -6,26 +6,23 @@ namespace sim {
 
 PageStore::PageStore(uint32_t pageBytes) : pageBytes_(pageBytes) {}
 
-// A 64-bit multiply-mix over 8-byte words; the same pass tells whether every
-// byte equals the first, so uniform pages never reach the table.
+// A 64-bit multiply-mix over 8-byte words; uniform pages never reach the
+// table.
 uint64_t PageStore::Hash(const uint8_t* p, size_t n, bool* uniform) {
+    // Uniform pages (erased ones above all) need no hash: a page equals
+    // itself shifted by one byte exactly when every byte is the first.
+    *uniform = n < 2 || std::memcmp(p, p + 1, n - 1) == 0;
+    if (*uniform) return 0;
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
     uint64_t h = 0xCBF29CE484222325ull ^ n;
-    const uint64_t fill = 0x0101010101010101ull * p[0];
-    uint64_t diff = 0;
     size_t i = 0;
     for (; i + 8 <= n; i += 8) {
         uint64_t w;
         std::memcpy(&w, p + i, 8);
-        diff |= w ^ fill;
         h = (h ^ w) * kMul;
         h ^= h >> 29;
     }
-    for (; i < n; ++i) {
-        diff |= uint64_t(p[i] ^ p[0]);
-        h = (h ^ p[i]) * kMul;
-    }
-    *uniform = diff == 0;
+    for (; i < n; ++i) h = (h ^ p[i]) * kMul;
     return h ^ (h >> 32);
 }
 
