@@ -6,9 +6,6 @@
 #include <emmintrin.h>
 #endif
 #include <sstream>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 #include "JobRunner.h"
 #include "NandParams.h"
@@ -201,28 +198,10 @@ private:
     uint32_t pos_ = kN;
 };
 
-// A whole device's image is a few hundred megabytes: taken in large pages
-// where the system offers them, filling it costs a few hundred page faults
-// instead of tens of thousands.
-void PreferLargePages(void* p, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t from = (uintptr_t(p) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t to = (uintptr_t(p) + bytes) & ~(kLarge - 1);
-    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-    (void)p;
-    (void)bytes;
-#endif
-}
-
 }  // namespace
 
 std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g) {
-    std::vector<uint8_t> img;
-    img.reserve(size_t(g.sectorOffset(blocks)));
-    PreferLargePages(img.data(), img.capacity());
-    img.assign(size_t(g.sectorOffset(blocks)), 0xFF);
+    std::vector<uint8_t> img(g.sectorOffset(blocks), 0xFF);
     Twister rng(seed);
     for (uint32_t b = 0; b < blocks; ++b)
         for (uint32_t pg = 0; uint64_t(pg) * g.pageBytes() < g.sectorBytes(b); ++pg) {
