@@ -7,7 +7,7 @@
 
 #include "FuzzScheme.h"
 #include "pcb/PcbRecords.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 using fuzz::Take;
 

@@ -339,6 +339,7 @@ void StdNand::Initialize() {
         m_UserBlocks == 0 || m_AleStyle > 7)
         Fail(552, __LINE__, "device definition does not fit the NAND algorithm");
 
+    if (!m_Guard.Size(m_DevBlocks, m_PagesPerBlock)) Fail(553, __LINE__, "No enough memory for the layout guard");
     if (!m_PrimaryBadBlockInfo_p) {
         m_PrimaryBadBlockInfo_p = static_cast<uint8_t*>(api->MemAlloc(m_DevBlocks));
         if (!m_PrimaryBadBlockInfo_p) Fail(553, __LINE__, "No enough memory m_PrimaryBadBlockInfo_p");

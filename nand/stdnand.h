@@ -15,6 +15,7 @@
 
 #include "BadBlockMgr.h"
 #include "FlashAlg64.h"
+#include "LayoutGuard.h"
 #include "NANDAPI.h"
 #include "NandParams.h"
 
@@ -132,6 +133,7 @@ public:
     uint32_t ErrBitsPerPage() const { return m_ErrBitsPerPage2; }
     uint32_t ParkedDuts() const { return m_ParkedDuts; }
     int MarkBadResult() const { return m_MarkBadResult; }
+    const LayoutGuard& Guard() const { return m_Guard; }
     static bool HyperRushDisabled();
     static const uint16_t* DefaultSmallPageMarkTable();
     // A fresh module life (the module statics back to their load values).
@@ -262,6 +264,15 @@ private:
     uint64_t PreProgImageOffset(uint32_t block) const;
     void MakeOwnWindow(ImagePageInfo& w, uint8_t* buf, uint32_t size) const;
 
+    // The layout guard: the owner and the physical blocks of the block in
+    // hand, and the check before each page is programmed (1: program it on
+    // the sockets still active, 0: no socket programs it, -1: no socket is
+    // left in the job).
+    void GuardBlock(uint32_t owner, const uint32_t* phys);
+    int GuardPage(uint32_t block, uint32_t page);
+    uint32_t SocketsOn() const;
+    void GuardOwnerName(uint32_t owner, char* out, size_t size) const;
+
     // Sockets without a physical block for the block in hand (scheme map
     // entry all ones) stay parked while that block is worked on.
     class NoBlockGuard {
@@ -358,4 +369,7 @@ private:
     bool m_bSmInFlight = false;           // the state machine works on a page whose result is due
     uint32_t m_SmBlock = 0, m_SmPage = 0;
     uint16_t m_SmExpect = 0;              // what a verify report of that page names as expected data
+    LayoutGuard m_Guard;                  // what each socket's blocks hold since power-up
+    uint32_t m_GuardOwner = LayoutGuard::kNone;
+    uint32_t m_GuardPhys[4] = {kNoBlock, kNoBlock, kNoBlock, kNoBlock};
 };

@@ -92,12 +92,18 @@ uint16_t StdNand::EraseStatusWait(uint32_t polls) {
     return m;
 }
 
-int StdNand::EraseBlock(uint32_t block, uint32_t* dieBlocks, uint32_t*) {
+int StdNand::EraseBlock(uint32_t block, uint32_t* dieBlocks, uint32_t* phys) {
     const uint32_t polls = m_pDevParms->EraseTimeout;
     CePulse();
     if (BlkAddSet(kCmdErase, false, block, dieBlocks, 0, m_read_timeout, true)) return OP_ERASE_FAILED;
     Cmd(kCmdEraseConfirm);
     hw::SoftPause(10);
+    // The sockets that took the erase may be programmed again.
+    if (phys) {
+        const uint32_t active = ActiveMask();
+        for (int s = 0; s < 4; ++s)
+            if (active & (1u << s)) m_Guard.Erased(s, phys[s]);
+    }
     const uint16_t expect = uint16_t(m_ReadyBitMask | 0x80);
     const uint16_t m = EraseStatusWait(polls);
     if (m) {

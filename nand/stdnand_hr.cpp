@@ -191,6 +191,7 @@ int StdNand::PV_HR(ImagePageInfo& ipi, DEV_OP_E op) {
         }
         uint32_t phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(b, phys, dieBlocks, dieIdx);
+        GuardBlock(b, phys);
         NoBlockGuard guard(*this, phys, dieBlocks);
         if (guard.AllMissing() || !SwitchToDie(0, dieIdx)) {
             HrDrainPages(f, m_PagesPerBlock, scratch.get());
@@ -243,14 +244,22 @@ int StdNand::PV_HR(ImagePageInfo& ipi, DEV_OP_E op) {
             }
             const uint32_t words = n - skip;
             if (mode == BadBlockMgr::DATA_MODE_SHARED) {
-                m_NandApi_p->HR_StartOp(op, words, f.Ram(), true, newPosition, buffer);
-                MachineStarted(b, p, LastWord(data[0], words));
+                const int g = program ? GuardPage(b, p) : 1;
+                if (g < 0) {
+                    noneLeft = true;
+                    break;  // page p is not used: it is drained below
+                }
+                if (g > 0) {
+                    m_NandApi_p->HR_StartOp(op, words, f.Ram(), true, newPosition, buffer);
+                    MachineStarted(b, p, LastWord(data[0], words));
+                }
             } else {
                 const uint8_t live = uint8_t(CheckDutlife(mode, data) & 0xF);
                 const bool narrowed = live != 0 && live != 0xF;
                 if (live != 0 && (!narrowed || SetDutsState(live))) {
                     if (program) {
-                        if (ProgramPagePerSocket(b, dieBlocks, p, data, n, 0)) noneLeft = true;
+                        const int g = GuardPage(b, p);
+                        if (g < 0 || (g > 0 && ProgramPagePerSocket(b, dieBlocks, p, data, n, 0))) noneLeft = true;
                     } else {
                         m_NandApi_p->SM_ResetSwitchMask();
                         if (PageReadSetup(b, dieBlocks, p)) {

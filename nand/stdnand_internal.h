@@ -28,6 +28,8 @@ constexpr uint32_t kPinAdapterEnable = 179;
 // Table codes of a SpecialBBmarkTable.
 constexpr uint16_t kMarkEnd = 15;
 constexpr int kDefaultTableEntries = 33;
+// Entries a scheme's table may hold: one per spare word of a large page.
+constexpr uint32_t kLongestMarkTable = 64;
 
 // Once true, the Hyper-Rush transfer stays off for the life of the module.
 extern bool bDisable_HR;

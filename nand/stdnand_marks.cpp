@@ -68,12 +68,21 @@ void StdNand::ReadMarkSettings() {
               int(m_BadBlkmarkOffset), unsigned(m_BBMarkMask));
 }
 
-// A table has one code per spare word and must end within the spare area;
-// anything longer would make the scan and the image check read beyond it.
+// A table has one code per spare word.  The scan and the image check read
+// only the entries of the spare area's words, so a table may run on past
+// them (schemes build tables of a large page's 64 spare words whatever the
+// page size) as long as every entry beyond the spare area skips its word: a
+// mark there could never be found.  The end must come within the spare area
+// or within those 64 entries, whichever is longer.
 void StdNand::CheckMarkTable(const uint16_t* table) const {
     if (!table) Fail(553, __LINE__, "Bad block mark table missing");
-    for (uint32_t i = 0; i <= m_SpareColumns; ++i)
+    const uint32_t limit = m_SpareColumns + 1 > kLongestMarkTable ? m_SpareColumns + 1 : kLongestMarkTable;
+    for (uint32_t i = 0; i < limit; ++i) {
         if (table[i] == kMarkEnd) return;
+        if (i >= m_SpareColumns && table[i] != 0)
+            FailF(553, __LINE__, "Bad block mark table tests spare word %u beyond the %u spare words", unsigned(i),
+                  unsigned(m_SpareColumns));
+    }
     FailF(553, __LINE__, "Bad block mark table has no end within the %u spare words",
           unsigned(m_SpareColumns));
 }

@@ -1,6 +1,7 @@
 // Socket, die and address primitives: block translation, die selection,
 // socket parking, command and address cycles, status polls, resets, the
 // single-socket page program and the socket failure report.
+#include <cstdio>
 #include <exception>
 
 #include "LM_Phapi.h"
@@ -312,4 +313,54 @@ StdNand::NoBlockGuard::~NoBlockGuard() {
 bool StdNand::NoBlockGuard::AllMissing() const {
     const uint32_t active = m_n.ActiveMask() | m_n.m_ParkedDuts;
     return m_missing && (active & ~uint32_t(m_missing) & 0xF) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// layout guard
+
+void StdNand::GuardBlock(uint32_t owner, const uint32_t* phys) {
+    m_GuardOwner = owner;
+    for (int s = 0; s < 4; ++s) m_GuardPhys[s] = phys ? phys[s] : kNoBlock;
+}
+
+void StdNand::GuardOwnerName(uint32_t owner, char* out, size_t size) const {
+    if (owner >= LayoutGuard::kPreProgBase && owner != LayoutGuard::kNone)
+        std::snprintf(out, size, "pre-programmed block #%u", unsigned(owner - LayoutGuard::kPreProgBase));
+    else
+        std::snprintf(out, size, "logical block %u", unsigned(owner));
+}
+
+// The sockets switched on: those the page goes to.  Asked of the host, not
+// of the socket-control register, so that the guard adds no bus cycle.
+uint32_t StdNand::SocketsOn() const {
+    uint32_t on = 0;
+    for (int s = 0; s < 4; ++s)
+        if (m_pFlashApi->SocketStateGet(uint16_t(4 - s)) == 1) on |= 1u << s;
+    return on;
+}
+
+int StdNand::GuardPage(uint32_t block, uint32_t page) {
+    const uint32_t active = SocketsOn();
+    uint8_t clash = 0;
+    for (int s = 0; s < 4; ++s) {
+        if (!(active & (1u << s)) || m_GuardPhys[s] == kNoBlock) continue;
+        uint32_t prev = LayoutGuard::kNone;
+        const LayoutGuard::Verdict v = m_Guard.Check(s, m_GuardPhys[s], page, m_GuardOwner, prev);
+        if (v == LayoutGuard::Verdict::Ok) continue;
+        char mine[40], theirs[40];
+        GuardOwnerName(m_GuardOwner, mine, sizeof mine);
+        GuardOwnerName(prev, theirs, sizeof theirs);
+        if (v == LayoutGuard::Verdict::OtherOwner)
+            LogF("Skt%d: %s maps to physical block %u, already programmed with %s", 4 - s, mine,
+                 unsigned(m_GuardPhys[s]), theirs);
+        else
+            LogF("Skt%d: page %u of physical block %u is programmed already (%s); %s would program it again",
+                 4 - s, unsigned(page), unsigned(m_GuardPhys[s]), theirs, mine);
+        clash = uint8_t(clash | (1u << s));
+    }
+    if (clash && MisCompare(DEV_OP_PROGRAM, clash, DeviceAddrCompute(block, page), 0) == 0) return -1;
+    const uint32_t now = clash ? SocketsOn() : active;
+    for (int s = 0; s < 4; ++s)
+        if ((now & (1u << s)) && m_GuardPhys[s] != kNoBlock) m_Guard.Programmed(s, m_GuardPhys[s], page, m_GuardOwner);
+    return now ? 1 : 0;
 }

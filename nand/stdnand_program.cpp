@@ -67,6 +67,7 @@ int StdNand::Program_Std(ImagePageInfo& ipi) {
         if (!m_pFlashApi->SectorSelGet(1, uint32_t(b + m_BlockOffset))) continue;
         uint32_t phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(b, phys, dieBlocks, dieIdx);
+        GuardBlock(b, phys);
         NoBlockGuard guard(*this, phys, dieBlocks);
         if (guard.AllMissing()) continue;
         for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {
@@ -102,6 +103,12 @@ int StdNand::ProgramBlock_Std(ImagePageInfo& ipi, uint32_t b, uint32_t* dieBlock
         if (r) return r;
         if (live != 0xF && !SetDutsState(live)) {
             SetDutsState(0xFF);
+            continue;
+        }
+        const int g = GuardPage(b, p);
+        if (g <= 0) {
+            if (live != 0xF) SetDutsState(0xFF);
+            if (g < 0) return OP_PROGRAM_FAILED;
             continue;
         }
         if (BlkAddSet(kCmdProgram, false, b, dieBlocks, p, m_pDevParms->ProgramTimeout, false)) {
@@ -317,6 +324,9 @@ int StdNand::PreProgVeriBlocks() {
             if (phys[s] != kNoBlock && phys[s] >= m_DevBlocks)
                 FailF(40, __LINE__, "pre-programmed block %u beyond the device", unsigned(phys[s]));
         BlockNumTranslate(kNoBlock, phys, dieBlocks, dieIdx);
+        // An image block is owned by its own number; a block the scheme
+        // generates beyond the image by its place in the scheme's list.
+        GuardBlock(uint32_t(jj) < m_UserBlocks ? uint32_t(jj) : LayoutGuard::kPreProgBase + uint32_t(i), phys);
         NoBlockGuard guard(*this, phys, dieBlocks);
         if (guard.AllMissing()) continue;
         for (uint32_t d = 0; d < NumDies() && r == 0; ++d) {

@@ -39,6 +39,7 @@ void StdNand::SetUpPrePowerUp() {
     for (auto& b : m_ErrBitsLeftInBlock) b = ~0u;
     m_bNewBadBlocksWritten = false;
     m_bProgInFlight = false;
+    m_Guard.Clear();
     std::memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     std::memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
 

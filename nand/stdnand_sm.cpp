@@ -187,6 +187,7 @@ int StdNand::Program_SM(ImagePageInfo& ipi) {
         if (!m_pFlashApi->SectorSelGet(1, uint32_t(b + m_BlockOffset))) continue;
         uint32_t phys[4], dieBlocks[4], dieIdx[4];
         BlockNumTranslate(b, phys, dieBlocks, dieIdx);
+        GuardBlock(b, phys);
         NoBlockGuard guard(*this, phys, dieBlocks);
         if (guard.AllMissing()) continue;
         m_NandApi_p->SM_ResetSwitchMask();
@@ -236,6 +237,15 @@ int StdNand::ProgramBlock_SM(ImagePageInfo& ipi, uint32_t b, uint32_t* dieBlocks
         if (r) break;
         if (live != 0xF && !SetDutsState(live)) {
             SetDutsState(0xFF);
+            continue;
+        }
+        const int g = GuardPage(b, p);
+        if (g <= 0) {
+            if (live != 0xF) SetDutsState(0xFF);
+            if (g < 0) {
+                r = OP_PROGRAM_FAILED;
+                break;
+            }
             continue;
         }
         if (shared) {

@@ -127,7 +127,12 @@ int StdNand::VerifyBlock_Std(ImagePageInfo& ipi, uint32_t b, uint32_t* dieBlocks
             r = PageVerifySet(b, p, data, words);
         if (live != 0xF) SetDutsState(0xFF);
     }
-    if (r == 0 && (m_pDevParms->NandOptions2 & 0x10) && ResetDie()) r = OP_VERIFY_FAILED;
+    if (r == 0 && (m_pDevParms->NandOptions2 & 0x10)) {
+        if (ResetDie()) return OP_VERIFY_FAILED;
+        // The reset leaves CE# high; on a single die no die switch would
+        // lower it again for the next block.
+        CeSet(0);
+    }
     return r;
 }
 

@@ -365,6 +365,7 @@ JobResult Runner::Run() {
     if (device && device->definition == definition) device->Select();
     devdef::DefinitionSelect(definition);
     ose::ProcId mod = lm::Start();
+    if (opt_.afterModuleStart) opt_.afterModuleStart();
 
     ose::SIGNAL* s = ose::alloc(sizeof(lm::AlgCreateRequest), lm::kAlgCreateSignal);
     reinterpret_cast<lm::AlgCreateRequest*>(s)->api = host_.get();

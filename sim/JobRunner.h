@@ -203,6 +203,9 @@ struct RunOptions {
     bool keepReadData = true;
     // Milliseconds to wait for the module's answer to each signal.
     int signalTimeoutMs = 5000;
+    // Called once the module has started and filled its scheme registry,
+    // before the creation signal (tests add schemes of their own there).
+    std::function<void()> afterModuleStart;
     // Called with the programmer after the job, before it is taken down
     // (tests look at the devices through it).
     std::function<void(const Programmer&)> inspect;

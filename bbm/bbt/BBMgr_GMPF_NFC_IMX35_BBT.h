@@ -13,7 +13,7 @@
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 // What a variant changes: its file name, texts and the lines its errors carry.
 struct NfcBbtTraits {

@@ -1,8 +1,8 @@
 #include "bbt/BBMgr_MBBS_MPF.h"
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
-#include "qmp/SpecialBBmark.h"
+#include "PskipCommon.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_MBBS_MPF";

@@ -5,7 +5,7 @@
 
 #include "ecc/BchEncoder.h"
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_MBBS_MPF_BCH4";

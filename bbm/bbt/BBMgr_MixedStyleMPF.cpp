@@ -224,7 +224,8 @@ void BBMgr_MixedStyleMPF::Initialize() {
         if (m_bNoPadding[i]) n += std::snprintf(line + n, sizeof line - size_t(n), "NO PADDING ");
         std::snprintf(line + n, sizeof line - size_t(n), "style = 0x%X, maxBB = #%d [IN BLOCK]\n",
                       m_dwPartitionStyle[i], int(m_dwPartitionMaxBB[i]));
-        MgrLogMsg(line, int(std::strlen(line)));
+        // An operator line, posted whole (the splitter is for bad-block lists).
+        api->EvtLogPost(line);
     }
     api->EvtLogPost(kStyleList);
 

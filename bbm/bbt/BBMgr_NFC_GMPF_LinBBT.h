@@ -6,7 +6,7 @@
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_NFC_GMPF_LinBBT : public BBMgr_Qualcomm {
 public:

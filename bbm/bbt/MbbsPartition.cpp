@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 void MbbsPartition::Clear() {
     for (u32 i = 0; i < kSlots; ++i) {

@@ -72,11 +72,12 @@ void BBMgr_Skip_MX51::Initialize() {
 void BBMgr_Skip_MX51::SelectBlocks() {
     FlashProgAPI* api = Host();
     const u32 n = m_dev_blocks;
-    // The allowance below the top four blocks is never programmed; the
-    // block at its start is the one the structure's block word names, and
-    // a socket with a full allowance would place it on the lowest top
-    // block, so it stays out as well.
-    for (u32 b = ReserveFirst(); b < TopFirst(); ++b) api->SectorSelSet(1, b, false);
+    // The allowance below the top four blocks is never programmed.  The
+    // block at its start, the one the structure's block word names, stays
+    // as the job selected it: on a socket whose bad blocks fill the whole
+    // allowance it lands on the lowest top block, and that socket (only)
+    // fails when the structure is programmed there.
+    for (u32 b = ReserveFirst() + 1; b < TopFirst(); ++b) api->SectorSelSet(1, b, false);
     for (u32 b = TopFirst() + 1; b < n; ++b) api->SectorSelSet(1, b, true);
 }
 

@@ -5,7 +5,7 @@
 
 #include "ecc/Imx51BchEcc.h"
 #include "os/ose.h"
-#include "pskip/SmpPartition.h"
+#include "SmpPartition.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_iMX51_2Kpage";

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "os/ose.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 const char* const SPNAMEs_FILESYSTEMPRTs_START_BLK[IceraHeaderCopy::kMaxFsParts] = {
     "ICERA: Filesystem Start Block", "ICERA: Filesystem 2nd Partition Start Block",

@@ -1,7 +1,6 @@
 // Scheme 0x8E "FlashFX Pro 3.0 with MarvelECC" (see BBMgrDatalight_v3MVECC.h).
 #include "ffx/BBMgrDatalight_v3MVECC.h"
 
-#include <cstdio>
 #include <new>
 
 #include "ecc/MonahansEcc6.h"
@@ -42,16 +41,7 @@ bool BBMgrDatalight_v3MVECC::BMPBufferGenerate() {
     bool noneLeft = false;
     const u32 B = m_mainarea_sz_bytes;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        const bool served = TopDownWalk(s, map, 0, false);
-        const bool failed = CheckSocketFits(s, noneLeft);
-        if (!served && !failed) {
-            // The walk needed blocks below the reserved area, which hold
-            // the image.
-            char msg[96];
-            std::snprintf(msg, sizeof msg, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                          int(m_bb_listed[s]), int(s + 1));
-            FailSocket(s, msg, noneLeft);
-        }
+        WalkAndCheck(s, map, 0, false, noneLeft);
         WriteMapPages(s, map, DefaultHeader());
         for (u32 c = 0; c < 2; ++c) {
             u8* page = m_pBMPBuffer[s][c];

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "ffx/Ffx3MapScheme.h"
 #include "os/ose.h"
+#include "reloc/NrTableScheme.h"
 
 namespace {
 const char kFile[] = "BBMgr_Monahans_FX41_MIX.cpp";
@@ -105,11 +107,25 @@ void BBMgr_Monahans_FX41_MIX::Initialize() {
         m_fx41_bbm = Construct(&p, kFx41Id);
     }
     if (!m_monahans_bbm) ErrorThrow(553, __LINE__, kFile, "Monahans not contructed");
+    // Which blocks the job programs is known here, once the FlashFX part has
+    // laid itself out: the Monahans part leaves that check to us.
+    auto* monahans = dynamic_cast<NrTableScheme*>(m_monahans_bbm);
+    if (monahans) monahans->ReserveCheckedByOwner();
     m_monahans_bbm->Initialize();
     m_monahans_bbm->NewImageDataNotify();
     if (!m_fx41_bbm) ErrorThrow(553, __LINE__, kFile, "FX41 not contructed");
     m_fx41_bbm->Initialize();
     m_fx41_bbm->NewImageDataNotify();
+    // The Monahans blocks and the FlashFX image run from block 0 up, and the
+    // FlashFX reserved area with its map blocks ends right below the
+    // Monahans reserve's usual place; a Monahans reserve moved down must
+    // stay clear of both, or a replacement would land on one of their
+    // blocks.
+    if (auto* part = dynamic_cast<Ffx3MapScheme*>(m_fx41_bbm); monahans && part) {
+        const u64 front = u64(M) + part->BMPLogicalBlock();
+        if (front) monahans->CheckReserveClear(0, u32(front - 1));
+        monahans->CheckReserveClear(M + part->RBAStart(), m_dev_blocks - R - 1);
+    }
 
     const u32 first = FirstMapBlock();
     api->SectorSelSet(1, first, true);

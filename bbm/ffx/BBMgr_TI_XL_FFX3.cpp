@@ -172,14 +172,7 @@ bool BBMgr_TI_XL_FFX3::BMPBufferGenerate() {
     const MapHeader h{F - Rf, (m_page_size * m_pages_per_block) & 0xFFFFu, PageSizeField(), Rf};
     bool noneLeft = false;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        const bool served = TopDownWalk(s, map, m_dwFSStart, true);
-        const bool failed = CheckSocketFits(s, noneLeft);
-        if (!served && !failed) {
-            char msg[96];
-            std::snprintf(msg, sizeof msg, "Reserved block array too small, need:%d blocks on DUT%d \n",
-                          int(m_bb_listed[s]), int(s + 1));
-            FailSocket(s, msg, noneLeft);
-        }
+        WalkAndCheck(s, map, m_dwFSStart, true, noneLeft);
         WriteMapPages(s, map, h);
     }
     delete[] map;

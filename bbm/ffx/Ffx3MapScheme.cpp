@@ -341,7 +341,24 @@ void Ffx3MapScheme::WriteMapPages(u32 s, const u32* map, const MapHeader& h) {
     }
 }
 
-bool Ffx3MapScheme::TopDownWalk(u32 s, u32* map, u32 fsStart, bool tiEntries) {
+void Ffx3MapScheme::WalkAndCheck(u32 s, u32* map, u32 fsStart, bool tiEntries, bool& noneLeft) {
+    u32 unserved = kNoBlock;
+    const bool served = TopDownWalk(s, map, fsStart, tiEntries, &unserved);
+    if (CheckSocketFits(s, noneLeft) || served) return;
+    // Within the counts the checks allow, the walk can still run out of the
+    // reserved area (bad blocks inside it are passed over, and a good block
+    // above a bad neighbour is given up); below it lie the image's blocks.
+    char msg[120];
+    if (unserved == kNoBlock)
+        std::snprintf(msg, sizeof msg, "No two adjacent good blocks for the BBM on DUT%d \n", int(s + 1));
+    else
+        std::snprintf(msg, sizeof msg, "Reserved area of %u blocks used up: no replacement for bad block %u on DUT%d \n",
+                      unsigned(m_usRBABlkAmount), unsigned(unserved), int(s + 1));
+    FailSocket(s, msg, noneLeft);
+}
+
+bool Ffx3MapScheme::TopDownWalk(u32 s, u32* map, u32 fsStart, bool tiEntries, u32* unserved) {
+    *unserved = kNoBlock;
     const u32 N = MapEntries();
     for (u32 k = 0; k < N; ++k) map[k] = kMapFree;
     const BadBlkTable* t = m_bb_table[s];
@@ -400,7 +417,10 @@ bool Ffx3MapScheme::TopDownWalk(u32 s, u32* map, u32 fsStart, bool tiEntries) {
             }
         }
         // Below the reserved area lie the image's own blocks.
-        if (cand < (long long)floor) return false;
+        if (cand < (long long)floor) {
+            *unserved = b;
+            return false;
+        }
         m_bb_table[s][idx].repl_block = u32(cand);
         if (b < D - R) {
             u32 v;

@@ -132,8 +132,14 @@ protected:
     // below it are not replaced (another map places them); tiEntries: a
     // replacement's map value is (b - fsStart) with odd parity in bit 31.
     // Never takes a block below the reserved area; answers false when the
-    // area ran out (the socket cannot be served).
-    bool TopDownWalk(u32 s, u32* map, u32 fsStart, bool tiEntries);
+    // area ran out (the socket cannot be served); *unserved is then the bad
+    // block left without a replacement, or kNoBlock when the area has no
+    // room for the BBM pair.
+    bool TopDownWalk(u32 s, u32* map, u32 fsStart, bool tiEntries, u32* unserved);
+    // The walk of socket s and the two socket checks; a socket the walk
+    // cannot serve (and that the checks let through) fails with the cause.
+    void WalkAndCheck(u32 s, u32* map, u32 fsStart, bool tiEntries, bool& noneLeft);
+    static constexpr u32 kNoBlock = 0xFFFFFFFFu;
 
     // The replacement recorded for block b on socket s, 0 when none.
     u32 ReplacementOf(u32 s, u32 b) const;

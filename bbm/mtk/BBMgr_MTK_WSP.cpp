@@ -5,7 +5,7 @@
 
 #include "ecc/MtkEcc.h"
 #include "os/ose.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 namespace {
 const char kFile[] = "BBMgr_MTK_WSP.cpp";

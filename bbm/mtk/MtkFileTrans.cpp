@@ -176,7 +176,28 @@ bool BBMgr_MtkFileTrans::BadBlocksReadNotify() {
     return MapBlocks();
 }
 
+bool BBMgr_MtkFileTrans::CodeRunsIntoFs(u32 s, bool& noneLeft) {
+    if (!(LM_Phapi::ActiveDUTMaskGet() & (1u << s))) return false;
+    FlashProgAPI* api = Host();
+    for (u32 L = 0; L < m_FS_Start; ++L) {
+        const u32 p = m_map[s][L];
+        // The gap before the file system is not programmed: where its
+        // blocks would land does not matter.
+        if (p == kNone || p < m_FS_Start || !api->SectorSelGet(1, L)) continue;
+        const u32 bad = m_FS_Start ? MtkCountBad(m_bb_table[s], m_bb_listed[s], 0, m_FS_Start - 1) : 0;
+        char msg[160];
+        std::snprintf(msg, sizeof msg,
+                      "Code area runs into the FS area on DUT%d: code block %d lands on block %d, FS area starts at %d, "
+                      "%d bad blocks in the code area \n",
+                      int(SocketNumChange(s + 1)), int(L), int(p), int(m_FS_Start), int(bad));
+        if (FailSocketBadBlocks(s, msg)) noneLeft = true;
+        return true;
+    }
+    return false;
+}
+
 bool BBMgr_MtkFileTrans::MapBlocks() {
+    bool noneLeft = false;
     for (u32 s = 0; s < kMaxSockets; ++s) {
         std::memset(m_map[s], 0xFF, size_t(m_dev_blocks) * 4u);
         u32 upTo = m_FS_Start;
@@ -204,8 +225,12 @@ bool BBMgr_MtkFileTrans::MapBlocks() {
             }
         }
         // A socket failed for its file-system area has no room for it: its
-        // placement would run past the last region.
-        if (m_has_fs && !(m_fs_failed & (1u << s))) {
+        // placement would run past the last region.  Nor has one whose code
+        // area (pushed on by its bad blocks or by the partitions' reserves)
+        // reaches the file-system area, which starts at the same block on
+        // every socket: a code block and a file-system block would share a
+        // device block.
+        if (m_has_fs && !(m_fs_failed & (1u << s)) && !CodeRunsIntoFs(s, noneLeft)) {
             MtkFmd4Layout l;
             l.fs_start_l = m_FS_Start;
             l.fs_start_p = m_FS_Start;
@@ -221,7 +246,7 @@ bool BBMgr_MtkFileTrans::MapBlocks() {
                 dbgprintf("m_BadBlksInRegion[%d][%d] = %d\n", int(s), int(j), int(m_bad_in_region[s][j]));
         }
     }
-    return false;
+    return noneLeft;
 }
 
 const char* BBMgr_MtkFileTrans::Tag(u32 i) const {

@@ -60,5 +60,8 @@ private:
     const char* Tag(u32 i) const;
     void ReadImage(u64 offset, u8* dst, u32 length);
     bool MapBlocks();
+    // Fails socket s when one of its programmed code blocks lies on or
+    // beyond the file-system start; noneLeft when no socket is left.
+    bool CodeRunsIntoFs(u32 s, bool& noneLeft);
     void BuildPage(u32 s, u32 block, u32 page, const u8* image);
 };

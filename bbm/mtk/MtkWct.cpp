@@ -134,8 +134,12 @@ void BBMgr_MtkWct::Initialize() {
     m_FMDVer = m_ECCVer = m_Feature = m_MapTableOffset = 0;
     api->SFValueGet("FMD Version", &m_FMDVer);
     api->SFValueGet("ECC Version", &m_ECCVer);
-    api->SFValueGet("Feature set", &m_Feature);
     api->SFValueGet("Map Table Offset", &m_MapTableOffset);
+    // Only feature formats 1 to 3 lay out a code area: under format 0 (also
+    // what an absent setting would read as) no code block would be mapped
+    // and every one of them would be programmed into the last device block.
+    SFValueGetPrivate("Feature set", &m_Feature, __LINE__, m_file);
+    if (Format() == 0) ErrorThrow(553, __LINE__, m_file, "Invalid setting for \"Feature set\"");
 
     // The generated pages reach spare byte 63 (large) or 15 (small) and
     // read whole 512-byte sectors.

@@ -20,7 +20,7 @@
 
 #include "BadBlockMgr.h"
 #include "pcb/PcbRecords.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 class BBMgr_ADI_XSR : public BadBlockMgr {
 public:

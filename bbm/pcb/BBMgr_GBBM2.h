@@ -11,7 +11,7 @@
 
 #include "BadBlockMgr.h"
 #include "pcb/PcbRecords.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 class BBMgr_GBBM2 : public BadBlockMgr {
 public:

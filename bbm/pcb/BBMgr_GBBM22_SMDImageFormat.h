@@ -13,7 +13,7 @@
 
 #include "BadBlockMgr.h"
 #include "pcb/PcbRecords.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 class BBMgr_GBBM22_SMDImageFormat : public BadBlockMgr {
 public:

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_PhoenixSkipType";

@@ -1,7 +1,7 @@
 #include "pskip/BBMgr_SG_BBT_MPF.h"
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 #include "pskip/SgBbtPage.h"
 
 namespace {

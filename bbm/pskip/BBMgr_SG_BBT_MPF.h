@@ -5,7 +5,7 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_SG_BBT_MPF : public BBMgr_Skip {
 public:

@@ -1,7 +1,7 @@
 #include "pskip/BBMgr_SkipMPF_No_OMAP.h"
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_NO_OMAP_boot";
@@ -38,6 +38,9 @@ void BBMgr_SkipMPF_No_OMAP::Initialize() {
             m_part.m_dwPartitionSize[0] - m_part.m_dwPartitionLength[0];
     m_part.DeselectSpareTails(api, 1);
     api->SectorSelApply();
+    // Blocks outside the partitions keep the job's selection but have no
+    // block on the device (their map entry would wrap the device address).
+    m_part.NoteSelectedOutside(api, m_dev_blocks);
     for (auto& m : m_dwBlockMap)
         if (!m) m = pskip::AllocMap(api, m_dev_blocks, __LINE__, kFile);
 }

@@ -1,11 +1,13 @@
 // Scheme 0x95 "Skip with Partition style" (no OMAP boot): the partition
 // skip of up to 16 "SMP Partition ..." partitions; blocks outside the
 // partitions and the spare tail of partition 1 keep the job's selection;
-// no mark table.
+// no mark table.  A selected spare block that a socket's bad blocks push
+// past partition 1's End is never programmed over what follows: that
+// socket fails.
 #pragma once
 
 #include "BBMgr_Skip.h"
-#include "pskip/SmpPartition.h"
+#include "SmpPartition.h"
 
 class BBMgr_SkipMPF_No_OMAP : public BBMgr_Skip {
 public:

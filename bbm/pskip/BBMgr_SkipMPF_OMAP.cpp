@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_OMAP_boot";
@@ -48,6 +48,9 @@ void BBMgr_SkipMPF_OMAP::Initialize() {
     m_part.m_dwPartitionSpare[0] = 1;
     m_part.DeselectSpareTails(api, 1);
     api->SectorSelApply();
+    // Blocks outside the partitions keep the job's selection but have no
+    // block on the device (their map entry would wrap the device address).
+    m_part.NoteSelectedOutside(api, m_dev_blocks);
     for (auto& m : m_dwBlockMap)
         if (!m) m = pskip::AllocMap(api, m_dev_blocks, __LINE__, kFile);
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
-#include "pskip/SmpPartition.h"
+#include "SmpPartition.h"
 
 class BBMgr_SkipMPF_OMAP : public BBMgr_Skip {
 public:

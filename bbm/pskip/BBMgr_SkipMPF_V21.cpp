@@ -1,7 +1,7 @@
 #include "pskip/BBMgr_SkipMPF_V21.h"
 
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_Partition_V21";

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "BBMgr_Skip.h"
-#include "pskip/SmpPartition.h"
+#include "SmpPartition.h"
 
 class BBMgr_SkipMPF_V21 : public BBMgr_Skip {
 public:

@@ -6,7 +6,7 @@
 
 #include "ecc/Bch8Ecc.h"
 #include "os/ose.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "BadBlockMgr.h"
-#include "pskip/PskipCommon.h"
+#include "PskipCommon.h"
 
 namespace sgbbt {
 

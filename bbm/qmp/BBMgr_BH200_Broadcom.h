@@ -7,7 +7,7 @@
 // the device block behind it.  No special mark table.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_BH200_Broadcom : public BBMgr_QmpBase {
 public:

@@ -1,7 +1,7 @@
 #include "qmp/BBMgr_GenericMPF.h"
 
 #include "os/ose.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 const QmpTraits& BBMgr_GenericMPF::DefaultTraits() {
     static const QmpTraits t = [] {

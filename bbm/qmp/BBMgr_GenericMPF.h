@@ -4,7 +4,7 @@
 // pages.  Base of "X-Loader Skip" and "NFC MPF".
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_GenericMPF : public BBMgr_QmpBase {
 public:

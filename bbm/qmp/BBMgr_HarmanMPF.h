@@ -3,7 +3,7 @@
 // Offset" and "Bad Block Mark Masks", whatever the page size.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_HarmanMPF : public BBMgr_QmpBase {
 public:

@@ -4,7 +4,7 @@
 
 #include "os/ose.h"
 #include "qmp/BBMgr_HarmanMPF.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_HarmanMPF_V2";

@@ -4,7 +4,7 @@
 // after the partition's valid data stay unwritten.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_HarmanMPF_V2 : public BBMgr_QmpBase {
 public:

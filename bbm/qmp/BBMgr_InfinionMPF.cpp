@@ -1,7 +1,7 @@
 #include "qmp/BBMgr_InfinionMPF.h"
 
 #include "os/ose.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_InfinionMPF";

@@ -5,7 +5,7 @@
 // second mark in (52 and 53 on 8-bit devices, 26 and 27 on 16-bit ones).
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_InfinionMPF : public BBMgr_QmpBase {
 public:

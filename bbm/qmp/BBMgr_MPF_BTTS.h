@@ -22,7 +22,7 @@
 // 2Ps + P, P = page bytes with spare).  No special mark table.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_MPF_BTTS : public BBMgr_QmpBase {
 public:

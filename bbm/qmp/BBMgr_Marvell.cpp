@@ -1,7 +1,7 @@
 #include "qmp/BBMgr_Marvell.h"
 
 #include "os/ose.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const QmpTraits& TraitsMarvell() {

@@ -4,7 +4,7 @@
 // size.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_Marvell : public BBMgr_QmpBase {
 public:

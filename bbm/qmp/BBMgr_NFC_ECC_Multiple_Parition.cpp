@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_NFC_ECC_Multiple_Partition";

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_EfsBase : public BBMgr_Qualcomm {
 public:

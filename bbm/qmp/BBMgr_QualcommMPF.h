@@ -6,7 +6,7 @@
 // ECC.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_QualcommMPF : public BBMgr_QmpBase {
 public:

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "os/ose.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 BBMgr_QmpV21Base::BBMgr_QmpV21Base(const QmpTraits& traits, u32 dev_blocks, u32 user_blocks,
                                    u32 pages_per_block, u32 blk_bad_max, u32 page_size,

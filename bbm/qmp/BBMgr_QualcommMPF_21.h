@@ -10,7 +10,7 @@
 // differs in its map and its mark position unit.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_QmpV21Base : public BBMgr_QmpBase {
 public:

@@ -5,7 +5,7 @@
 // with the erased pattern.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_SkipMPF_MLC : public BBMgr_QmpBase {
 public:

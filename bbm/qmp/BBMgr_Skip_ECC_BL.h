@@ -12,7 +12,7 @@
 //   every other spare byte 0xFF
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_Skip_ECC_BL : public BBMgr_QmpBase {
 public:

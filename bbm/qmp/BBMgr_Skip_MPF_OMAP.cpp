@@ -1,7 +1,7 @@
 #include "qmp/BBMgr_Skip_MPF_OMAP.h"
 
 #include "os/ose.h"
-#include "qmp/SpecialBBmark.h"
+#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_Skip_MPF_OMAP";

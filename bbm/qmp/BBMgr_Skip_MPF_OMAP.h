@@ -5,7 +5,7 @@
 // bytes, 64 for 2048, 224 for 4096.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_Skip_MPF_OMAP : public BBMgr_QmpBase {
 public:

@@ -5,7 +5,7 @@
 // handed out: StdNand applies its own mark check.
 #pragma once
 
-#include "qmp/QmpPartition.h"
+#include "QmpPartition.h"
 
 class BBMgr_Skip_MixedECC : public BBMgr_QmpBase {
 public:

@@ -7,7 +7,7 @@
 
 #include "BadBlockMgr.h"
 #include "os/ose.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 namespace {
 const char kFile[] = "BBMgr_FS.cpp";

@@ -6,7 +6,7 @@
 
 #include "ecc/SmEcc512.h"
 #include "os/ose.h"
-#include "pcb/RbaLayout.h"
+#include "RbaLayout.h"
 
 namespace {
 const char kFile[] = "BBMgr_HyundaiTelecom.cpp";

@@ -65,6 +65,36 @@ void NrTableScheme::RequireSpare(u32 lastByte, const char* what) {
     }
 }
 
+void NrTableScheme::CheckReserveBesideImage() {
+    if (m_reserve_checked_by_owner) return;
+    FlashProgAPI* api = Host();
+    const u32 n = NumBlocksProgGet();
+    u32 first = 0, last = 0;
+    bool any = false;
+    for (u32 b = 0; b < n; ++b) {
+        if (!api->SectorSelGet(1, b)) continue;
+        if (!any) first = b;
+        last = b;
+        any = true;
+    }
+    if (any) CheckReserveClear(first, last);
+}
+
+void NrTableScheme::CheckReserveClear(u32 first, u32 last) const {
+    // Replacements are the good blocks counted down from E - 1; for a bad
+    // block above the reserve the count also takes in the reserve's own bad
+    // blocks and can run below E - R.  A reserve at or below the image's
+    // last block would therefore put a replacement on an image block, and
+    // that block would end up holding two blocks' data.
+    if (!m_reserved_blocks || first > last) return;
+    const u32 low = m_reserve_end - m_reserved_blocks, high = m_reserve_end - 1;
+    if (low <= last && high >= first)
+        ErrorThrowF(553, __LINE__, kFile,
+                    "the value of 'MON: Next Block of Reserved Area' (%u) puts reserved blocks %u..%u over image "
+                    "blocks %u..%u",
+                    unsigned(m_reserve_end), unsigned(low), unsigned(high), unsigned(first), unsigned(last));
+}
+
 void NrTableScheme::ReleaseTopBlocksAndAllocate() {
     FlashProgAPI* api = Host();
     // The device's top R blocks are the reserve: the image never lands there.
@@ -110,6 +140,7 @@ void NrTableScheme::MonahansInitialize() {
         if (v > m_dev_blocks || v < m_reserved_blocks)
             ErrorThrow(553, __LINE__, kFile, "the value of 'MON: Next Block of Reserved Area' is over range!");
         m_reserve_end = v;
+        CheckReserveBesideImage();
     }
     ReleaseTopBlocksAndAllocate();
 }

@@ -37,6 +37,15 @@ public:
     u32 ReservedBlocks() const { return m_reserved_blocks; }
     u32 ReserveEnd() const { return m_reserve_end; }
 
+    // For a scheme that builds this one as a part of its own layout: it
+    // knows the blocks the job programs better than the program range and
+    // selection seen here, and checks the reserve against them itself with
+    // CheckReserveClear.  Called before Initialize.
+    void ReserveCheckedByOwner() { m_reserve_checked_by_owner = true; }
+    // Error 553 naming the setting and both ranges when the reserve
+    // E - R .. E - 1 meets the image blocks first .. last.
+    void CheckReserveClear(u32 first, u32 last) const;
+
     // Layout helpers: byte `pos` of the device's byte order in a page
     // buffer (on a 16-bit bus the buffer holds each word high byte first).
     u32 BufPos(u32 pos) const { return m_dev_word_size == 2 ? (pos ^ 1u) : pos; }
@@ -51,6 +60,9 @@ protected:
     virtual void AfterBaseInitialize() {}
     virtual void AfterSpareArea() {}
     void CheckTableFits();
+    // CheckReserveClear over the selected blocks of the program range,
+    // first to last, unless the owner checks.
+    void CheckReserveBesideImage();
     void ReleaseTopBlocksAndAllocate();
     // Error 553 with the text when the table page's code would not fit.
     void RequireSpare(u32 lastByte, const char* what);
@@ -100,4 +112,5 @@ protected:
     u8* m_table_page[kMaxSockets];
     // The socket's replacements and table page were built at this power-up.
     bool m_table_valid[kMaxSockets];
+    bool m_reserve_checked_by_owner = false;
 };

@@ -11,6 +11,8 @@ constexpr uint8_t kCmdRandOut = 0x05, kCmdRandOutConfirm = 0xE0;
 constexpr uint8_t kCmdProgram = 0x80, kCmdRandIn = 0x85, kCmdProgramConfirm = 0x10;
 constexpr uint8_t kCmdErase = 0x60, kCmdEraseConfirm = 0xD0;
 constexpr uint8_t kCmdStatus = 0x70, kCmdId = 0x90, kCmdReset = 0xFF;
+// The data cycle some devices need before the programmer switches sockets.
+constexpr uint16_t kSocketSwitchWord = 0x00FF;
 }  // namespace
 
 NandDie::NandDie(const DieGeometry& g, const DieTiming& timing, PageStore& store, const SocketFaults& faults,
@@ -454,6 +456,12 @@ void NandDie::DataInSlow(uint16_t v, uint64_t t) {
         return;
     }
     if (setup_ != Setup::kProgram || !dataInput_ || needReset_) {
+        // A device latches data only in data input; outside it the strobe
+        // changes nothing.  Devices that need it get one cycle of 0x00FF
+        // before the programmer switches sockets: that cycle is part of the
+        // protocol.  Any other data there is page data gone astray.
+        if (!needReset_ && setup_ != Setup::kProgram && setup_ != Setup::kRandomIn && v == kSocketSwitchWord)
+            return;
         Violate(ViolationKind::kDataOutOfSequence, t, v, row_);
         return;
     }

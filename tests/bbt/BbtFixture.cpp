@@ -1,4 +1,4 @@
-#include "BbtFixture.h"
+#include "bbt/BbtFixture.h"
 
 namespace bbttest {
 

@@ -254,3 +254,51 @@ TEST_F(MarkJob, TableWithoutAnEndInTheSpareAreaIsRefused) {
 
 }  // namespace
 }  // namespace nandtest
+
+namespace nandtest {
+namespace {
+
+// On a 512 + 16-byte page a table may run on past the 16 spare words, up
+// to the 64 entries of a large page's table, as long as the entries there
+// skip their word: they are never read.
+struct PastSpareCase {
+    uint32_t end;          // index of the end code
+    uint32_t testedEntry;  // 0: no word tested past the spare area
+    const char* error;     // null: accepted
+};
+
+class TablePastTheSpareArea : public NandJob, public ::testing::WithParamInterface<PastSpareCase> {};
+
+TEST_P(TablePastTheSpareArea, HoldsOnlySkips) {
+    const PastSpareCase& c = GetParam();
+    static uint16_t table[80];
+    for (auto& e : table) e = 0;
+    table[0] = 3;
+    table[5] = 3;
+    table[c.end] = 15;
+    if (c.testedEntry) table[c.testedEntry] = 1;
+    setup_.values["Bad block handling type"] = kRecSchemeId;
+    Rec().opt.markTable = table;
+    StdNandParamsPins np = devdef::alg_params;
+    np.MainColumns = 512;
+    np.SpareColumns = 16;
+    StartWith([&np] { return StdNand::CreateObj(&devdef::_parms, devdef::_pins, nullptr, &np, 0, 0, 0, 0, 0, false); });
+    auto e = Run([&] { alg_->Initialize(); });
+    if (!c.error) {
+        EXPECT_FALSE(e.has_value()) << e->text;
+        return;
+    }
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->code, 553u);
+    EXPECT_EQ(e->text, c.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, TablePastTheSpareArea,
+    ::testing::Values(PastSpareCase{31, 0, nullptr}, PastSpareCase{63, 0, nullptr},
+                      PastSpareCase{31, 16, "Bad block mark table tests spare word 16 beyond the 16 spare words"},
+                      PastSpareCase{63, 62, "Bad block mark table tests spare word 62 beyond the 16 spare words"},
+                      PastSpareCase{64, 0, "Bad block mark table has no end within the 16 spare words"}));
+
+}  // namespace
+}  // namespace nandtest

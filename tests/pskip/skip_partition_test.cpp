@@ -2,6 +2,7 @@
 // OMAP-boot (0x78), no-OMAP (0x95) and V21 (0xD7) variants.  Jobs run on the
 // simulated programmer; the tests look at each device and each socket's
 // reports.
+#include <algorithm>
 #include <set>
 
 #include "PskipFixture.h"
@@ -269,10 +270,60 @@ TEST_F(SmpJob, OmapBootPartitionHoldsCopiesOfTheFirstBlock) {
     // One bad block moves the copies up by one.
     for (uint32_t b : {0u, 1u, 2u, 4u, 5u, 6u, 7u}) EXPECT_TRUE(Holds(1, b, 0)) << "socket 1 block " << b;
     for (uint32_t b = 10; b < 15; ++b) EXPECT_TRUE(Holds(0, b, b));
-    // Blocks outside the partitions have no map entry: nothing lands there.
+    // Blocks outside the partitions have no map entry: nothing lands there,
+    // and the job is told so.
     for (uint32_t b : {8u, 9u, 20u, 40u}) EXPECT_TRUE(Erased(0, b)) << b;
+    EXPECT_TRUE(LogHas("Selected blocks outside every partition are not programmed: 8..9, 20..63\n"));
     for (uint32_t b = 0; b < 20; ++b)
         if (b != 2 && b != 5) EXPECT_TRUE(Erased(2, b)) << "failed socket, block " << b;
+}
+
+// The blocks outside the partitions that the job leaves selected are
+// skipped (their map entry would wrap the device address); the event log
+// says so once, with their ranges, and nothing when there are none.
+TEST_F(SmpJob, OmapNamesTheSkippedBlocksOutsideThePartitionsOnce) {
+    std::vector<uint32_t> allOutside;
+    for (uint32_t b = 20; b < 64; ++b) allOutside.push_back(b);
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> deselect;
+        const char* line;
+    } cases[] = {
+        {"gaps and tail", {}, "Selected blocks outside every partition are not programmed: 8..9, 12, 20..63\n"},
+        {"holes in the selection", {9, 21, 22, 63},
+         "Selected blocks outside every partition are not programmed: 8, 12, 20, 23..62\n"},
+        {"none selected", {}, nullptr},
+    };
+    cases[2].deselect = allOutside;
+    cases[2].deselect.insert(cases[2].deselect.end(), {8, 9, 12});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        setup_ = sim::JobSetup{};
+        setup_.deselected[1] = c.deselect;
+        Scheme(0x78);
+        Parts({{0, 7, 8}, {10, 11, 16}, {13, 19, 8}});
+        ASSERT_FALSE(Up(Image(64)).has_value());
+        EXPECT_EQ(ProgramAll(), 0);
+        EXPECT_EQ(VerifyAll(), 0);
+        EXPECT_TRUE(host_->failReports().empty());
+        const auto& log = host_->eventLog();
+        const auto notes = std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("outside every partition") != std::string::npos;
+        });
+        if (c.line) {
+            EXPECT_TRUE(LogHas(c.line));
+            EXPECT_EQ(notes, 1);
+        } else {
+            EXPECT_EQ(notes, 0);
+        }
+        for (int s = 0; s < 4; ++s) {
+            for (uint32_t b : {8u, 9u, 12u, 20u, 40u, 63u}) EXPECT_TRUE(Erased(s, b)) << s << " " << b;
+            EXPECT_TRUE(Holds(s, 11, 11)) << s;
+            EXPECT_TRUE(Holds(s, 13, 13)) << s;
+        }
+    }
 }
 
 TEST_F(SmpJob, OmapNeedsTheBootPartitionAndAWorkBufferOfABlock) {
@@ -323,7 +374,8 @@ TEST_F(SmpJob, NoOmapKeepsTheFirstSpareTailAndTheGaps) {
     dev_.maxBad = 6;
     Scheme(0x95);
     Parts({{0, 9, 40}, {10, 19, 32}});
-    Bad(1, {3});
+    Bad(2, {12});
+    Bad(3, {25});  // in the gap: moves nothing
     ASSERT_FALSE(Up(Image(64)).has_value());
     for (uint32_t b = 0; b < 10; ++b) EXPECT_TRUE(Selected(b)) << b;
     for (uint32_t b = 10; b < 14; ++b) EXPECT_TRUE(Selected(b)) << b;
@@ -332,13 +384,73 @@ TEST_F(SmpJob, NoOmapKeepsTheFirstSpareTailAndTheGaps) {
     EXPECT_EQ(ProgramAll(), 0);
     EXPECT_EQ(VerifyAll(), 0);
     EXPECT_TRUE(host_->failReports().empty());
-    for (uint32_t b = 0; b < 10; ++b) EXPECT_TRUE(Holds(0, b, b)) << b;
-    // Socket 1: partition 1's selected spare positions move up by one; the
-    // last of them has no block left inside the partition and must not be
-    // programmed over partition 2's first block.
-    for (uint32_t l = 3; l < 9; ++l) EXPECT_TRUE(Holds(1, l + 1, l)) << l;
-    for (uint32_t l = 10; l < 14; ++l) EXPECT_TRUE(Holds(1, l, l)) << l;
-    EXPECT_TRUE(Erased(0, 20));
+    for (int s = 0; s < 4; ++s)
+        for (uint32_t b = 0; b < 10; ++b) EXPECT_TRUE(Holds(s, b, b)) << s << " " << b;
+    EXPECT_TRUE(Holds(2, 11, 11));
+    EXPECT_TRUE(Holds(2, 13, 12));
+    EXPECT_TRUE(Holds(2, 14, 13));
+    // The gap keeps the job's selection but has no block: the job is told.
+    EXPECT_EQ(std::count(host_->eventLog().begin(), host_->eventLog().end(),
+                         "Selected blocks outside every partition are not programmed: 20..63\n"),
+              1);
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(Erased(s, 20)) << s;
+}
+
+// Partition 1's spare tail stays selected: every bad block in the partition
+// pushes the last selected spare block past End.  It must not be programmed
+// over partition 2's first block, and the socket that cannot hold it fails
+// with that cause; the others pass with the image as laid out.
+TEST_F(SmpJob, NoOmapSelectedSpareTailPastEndFailsOnlyThatSocket) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> deselect;  // by the job
+        std::vector<uint32_t> bad1;      // bad blocks of socket index 1
+        const char* text;                // its failure, or none
+    } cases[] = {
+        {"bad block inside", {}, {3},
+         "Not enough blocks in partition 0 on DUT3: bad blocks push selected spare block 9 past End block 9 \n"},
+        {"last block bad", {}, {9},
+         "Not enough blocks in partition 0 on DUT3: bad blocks push selected spare block 9 past End block 9 \n"},
+        {"two bad", {}, {2, 6},
+         "Not enough blocks in partition 0 on DUT3: bad blocks push selected spare block 8 past End block 9 \n"},
+        // The job itself leaves the tail out: the image blocks fit.
+        {"tail deselected", {5, 6, 7, 8, 9}, {3}, nullptr},
+        {"last spare deselected", {9}, {3}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        setup_ = sim::JobSetup{};
+        setup_.deselected[1] = c.deselect;
+        dev_.maxBad = 6;
+        Scheme(0x95);
+        Parts({{0, 9, 40}, {10, 19, 32}});
+        Bad(1, c.bad1);
+        ASSERT_FALSE(Up(Image(20)).has_value());
+        EXPECT_EQ(ProgramAll(), 0);
+        EXPECT_EQ(VerifyAll(), 0);
+        const std::set<uint32_t> gone(c.deselect.begin(), c.deselect.end());
+        const std::set<uint32_t> bad(c.bad1.begin(), c.bad1.end());
+        if (c.text) {
+            EXPECT_TRUE(LogHas(c.text));
+            EXPECT_EQ(FailReportsOf(0x02), 1);
+            EXPECT_EQ(host_->failReports().size(), 1u);
+            for (uint32_t b = 0; b < 20; ++b)
+                if (!bad.count(b)) EXPECT_TRUE(Erased(1, b)) << "failed socket, block " << b;
+        } else {
+            EXPECT_TRUE(host_->failReports().empty());
+            const auto phys = Expect(0, 10, bad);
+            for (uint32_t l = 0; l < 10; ++l)
+                if (!gone.count(l)) EXPECT_TRUE(Holds(1, phys[l], l)) << l;
+            for (uint32_t l = 10; l < 14; ++l) EXPECT_TRUE(Holds(1, l, l)) << l;
+        }
+        for (int s : {0, 2, 3}) {
+            for (uint32_t l = 0; l < 14; ++l)
+                if (!gone.count(l)) EXPECT_TRUE(Holds(s, l, l)) << s << " " << l;
+            for (uint32_t b : gone) EXPECT_TRUE(Erased(s, b)) << s << " " << b;
+        }
+    }
 }
 
 // --- 0xD7: V21 with the special range ----------------------------------------
@@ -386,7 +498,8 @@ TEST_F(SmpJob, V21PairsThatRunOutOfThePartitionFailTheSocket) {
     Bad(1, {1, 3});  // two bad blocks, four blocks lost in pairs
     Bad(2, {8, 9});  // the spare tail only: passes
     ASSERT_FALSE(Up(Image(20)).has_value());
-    EXPECT_TRUE(LogHas("Not enough blocks in partition 0 on DUT3 \n"));
+    EXPECT_TRUE(LogHas("Not enough blocks in partition 0 on DUT3: with the pairs passed over for bad blocks, block 6 "
+                       "has no block up to End block 9 \n"));
     EXPECT_EQ(FailReportsOf(0x02), 1);
     EXPECT_EQ(host_->failReports().size(), 1u);
     EXPECT_EQ(ProgramAll(), 0);

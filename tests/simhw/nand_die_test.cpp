@@ -227,6 +227,42 @@ TEST(DieProtocol, ViolationsAreLoggedAndTheCycleIgnored) {
     }
 }
 
+// The one data cycle of 0x00FF that the programmer sends before it switches
+// sockets reaches devices in data output or idle: it changes nothing there.
+// In data input it is page data; before the first reset, or any other value
+// outside data input, it is a fault.
+TEST(DieProtocol, SocketSwitchWordOutsideDataInputChangesNothing) {
+    DieHarness h;
+    h.Reset();
+    h.In(0x00FF);  // idle
+    const auto data = Pattern(2112, 3);
+    h.Program(0, data);
+    std::vector<uint8_t> got = h.Read(0, 4);
+    h.In(0x00FF);  // in data output: the column stays
+    for (int i = 0; i < 4; ++i) got.push_back(uint8_t(h.Out()));
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), data.begin()));
+    EXPECT_EQ(h.log.Count(), 0u);
+
+    h.Cmd(0x80);
+    h.PageAddr(1);
+    h.In(0x12);
+    h.In(0x00FF);  // takes its column
+    h.In(0x34);
+    h.Cmd(0x10);
+    h.Wait();
+    const std::vector<uint8_t> page1 = h.Stored(0, 1);
+    EXPECT_EQ(std::vector<uint8_t>(page1.begin(), page1.begin() + 3), (std::vector<uint8_t>{0x12, 0xFF, 0x34}));
+    EXPECT_EQ(h.log.Count(), 0u);
+
+    h.In(0x00FE);
+    EXPECT_TRUE(HasViolation(h.log.Kept(), ViolationKind::kDataOutOfSequence));
+
+    DieHarness fresh;
+    fresh.Wait();
+    fresh.In(0x00FF);
+    EXPECT_TRUE(HasViolation(fresh.log.Kept(), ViolationKind::kDataOutOfSequence)) << "before the first reset";
+}
+
 TEST_F(Die, StatusAndResetAreAcceptedWhileBusy) {
     h.Reset();
     h.Cmd(0x60);
