@@ -15,6 +15,7 @@
 // one can tell the difference.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +83,24 @@ public:
         return ((v ^ expected) & uni_.care) ? uni_.mask : 0;
     }
     bool InUnison() const { return uni_.cur < uni_.end; }
+    // Up to n compare reads of 8-bit expected values exp[0..] in the unison
+    // run, as many single UnisonReads; stops after the first whose result has
+    // a bit of stop set.  Returns the reads done (at least one); *any gets
+    // their results ORed in, *last the last result.
+    size_t UnisonCompare(const uint8_t* exp, size_t n, uint16_t stop, uint16_t* any, uint16_t* last) {
+        const size_t k = std::min(n, size_t(uni_.end - uni_.cur));
+        const uint8_t care = uint8_t(uni_.care);
+        const size_t j = FirstDifference(uni_.cur, exp, k, care);
+        size_t done = k;
+        *last = 0;
+        if (j < k) {
+            *any = uint16_t(*any | uni_.mask);
+            if (uni_.mask & stop) done = j + 1;
+            if (((uni_.cur[done - 1] ^ exp[done - 1]) & care) != 0) *last = uni_.mask;
+        }
+        uni_.cur += done;
+        return done;
+    }
     // The compare read of the register path, which may start a unison run;
     // otherwise CompareRead.  The caller keeps mask and ignore unchanged and
     // passes no per-socket values while a run lasts.
@@ -162,6 +181,20 @@ private:
     }
 
     bool StartUnison(uint8_t mask, uint16_t ignore);
+    // The first i < n with (a[i] ^ b[i]) & care != 0, or n.
+    static size_t FirstDifference(const uint8_t* a, const uint8_t* b, size_t n, uint8_t care) {
+        const uint64_t care8 = uint64_t(care) * 0x0101010101010101ull;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if ((x ^ y) & care8) break;
+        }
+        for (; i < n; ++i)
+            if ((a[i] ^ b[i]) & care) return i;
+        return n;
+    }
     void SettleLanes() const;
 
     // Status polls while every socket of mask is in status output: the dies

@@ -242,6 +242,44 @@ void Programmer::Read16Rep(hw::BusAddr a, uint16_t* v, size_t n) {
     fpga_->SingleRead16Rep(v, n, t0, accessNs_);
 }
 
+// The verify's compare reads.  While the sockets' runs are in unison
+// (NandBus.h) a whole stretch of pairs is one scan of the run against the
+// expected bytes; otherwise, and around it, each pair is the two single
+// accesses.  The clock and the counters move as for the single accesses.
+hw::RegBus::PairReads Programmer::WriteRead8Rep(hw::BusAddr w, const uint8_t* v, hw::BusAddr r, size_t n,
+                                                uint16_t stop) {
+    if (!fastDecode_ || w != addr::kExpData || r != addr::kGangData) return RegBus::WriteRead8Rep(w, v, r, n, stop);
+    PairReads p;
+    while (p.done < n) {
+        if (bus_->InUnison()) {
+            const size_t k = bus_->UnisonCompare(v + p.done, n - p.done, stop, &p.any, &p.last);
+            ticks_ += k;
+            expTicks_ += k;
+            p.done += k;
+            fpga_->hot.exp = v[p.done - 1];
+            if (p.last & stop) break;
+            continue;
+        }
+        Write16(w, v[p.done++]);
+        p.last = Read16(r);
+        p.any = uint16_t(p.any | p.last);
+        if (p.last & stop) break;
+    }
+    return p;
+}
+
+hw::RegBus::PairReads Programmer::WriteRead16Rep(hw::BusAddr w, const uint16_t* v, hw::BusAddr r, size_t n,
+                                                 uint16_t stop) {
+    PairReads p;
+    while (p.done < n) {
+        Write16(w, v[p.done++]);
+        p.last = Read16(r);
+        p.any = uint16_t(p.any | p.last);
+        if (p.last & stop) break;
+    }
+    return p;
+}
+
 uint32_t Programmer::SprRead(int spr) { return spr == 638 ? addr::kImmr : 0; }
 
 void Programmer::Spin(uint32_t loops) {
