@@ -242,7 +242,10 @@ PreparedJob PrepareJob(const JobSpec& spec, ImageHolding holding) {
         if (spec.patternBlocks > sectors)
             throw JobFileError("image_blocks", where + ": image_blocks: " + std::to_string(spec.patternBlocks) +
                                                    units + " do not fit the device's " + std::to_string(sectors));
-        job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
+        if (spec.pattern == ImagePattern::Erased && holding == ImageHolding::Stream)
+            job.streamed = std::make_shared<const UniformImage>(0xFF, geo.sectorOffset(spec.patternBlocks));
+        else
+            job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
     } else if (!spec.imageResolved.empty()) {
         const std::string cannot = where + ": image: cannot read \"" + spec.imageResolved + "\"";
         std::shared_ptr<const FileImage> file;
@@ -265,7 +268,7 @@ PreparedJob PrepareJob(const JobSpec& spec, ImageHolding holding) {
         }
         if (!why.str().empty()) throw JobFileError("image", where + ": image: " + why.str());
         if (holding == ImageHolding::Stream) {
-            job.imageFile = std::move(file);
+            job.streamed = std::move(file);
         } else {
             job.image.resize(size_t(size));
             try {

@@ -346,8 +346,8 @@ JobResult Runner::Run() {
     g_clockBoard = &*board_;
     ose::host::set_clock(&BoardClockNs);
     hw::BusAttach(&*board_);
-    if (job_.imageFile) {
-        source_ = job_.imageFile.get();
+    if (job_.streamed) {
+        source_ = job_.streamed.get();
     } else {
         memoryImage_ = std::make_unique<MemoryImage>(job_.image.data(), job_.image.size());
         source_ = memoryImage_.get();

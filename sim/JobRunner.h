@@ -106,17 +106,18 @@ struct PreparedJob {
     Geometry geometry;
     // The definition the module runs (null: the module's own).
     const devdef::DeviceDefinitionSet* definition = nullptr;
-    std::vector<uint8_t> image;  // empty when the image is streamed from imageFile
-    std::shared_ptr<const FileImage> imageFile;
+    std::vector<uint8_t> image;  // empty when the image is streamed
+    std::shared_ptr<const ImageSource> streamed;  // an image file, or the erased pattern
     uint32_t imageBlocks = 0;  // sectors the image covers (a last partial one counts)
     uint32_t readBlocks = 0;   // sectors a read covers
 
-    uint64_t imageBytes() const { return imageFile ? imageFile->Size() : image.size(); }
+    uint64_t imageBytes() const { return streamed ? streamed->Size() : image.size(); }
 };
 
 // How PrepareJob keeps an image file: read into PreparedJob::image, or left
 // in the file for the host to read window by window as the module asks for
-// it (a generated pattern is always in memory).
+// it.  A generated pattern is in memory, but for the erased pattern, which
+// with Stream is made where it is read.
 enum class ImageHolding { Memory, Stream };
 
 // Loads and checks the image and everything that needs the device's

@@ -22,6 +22,8 @@ void ImageSource::Read(uint64_t offset, uint8_t* out, size_t n) const {
 
 void ImageSource::Fetch(uint64_t, uint8_t*, size_t) const {}
 
+void UniformImage::Fetch(uint64_t, uint8_t* out, size_t n) const { std::memset(out, value_, n); }
+
 namespace {
 
 int OpenOrThrow(const std::string& path) {

@@ -37,6 +37,17 @@ public:
     MemoryImage(const uint8_t* data, uint64_t size) : ImageSource(data, size) {}
 };
 
+// An image of one byte value throughout (the erased pattern), made where it
+// is read.
+class UniformImage final : public ImageSource {
+public:
+    UniformImage(uint8_t value, uint64_t size) : ImageSource(nullptr, size), value_(value) {}
+
+private:
+    void Fetch(uint64_t offset, uint8_t* out, size_t n) const override;
+    uint8_t value_;
+};
+
 // An image file, held open and read where it is needed.  Its size is taken
 // when it is opened; a read that finds the file changed under it (shorter,
 // unreadable) throws std::runtime_error naming the file.
