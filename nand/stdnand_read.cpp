@@ -46,8 +46,10 @@ int StdNand::Read(ImagePageInfo& ipi) {
                 uint8_t* dst = nullptr;
                 m_bb_mgr_p->PageDataGetRead(b, p, dst, ipi);
                 if (!dst) continue;
-                // The page must land inside the window.
-                if (words > m_PageColumns || dst < ipi.beg_data_p ||
+                // The page must land inside the window: a scheme may point
+                // past its end (a page the image keeps outside the read
+                // range), and the distance to the end is then negative.
+                if (words > m_PageColumns || dst < ipi.beg_data_p || dst > ipi.end_data_p ||
                     uint64_t(ipi.end_data_p - dst) + 1 < uint64_t(words) * wordBytes)
                     FailF(40, __LINE__, "read page %u of block %u does not fit the window", unsigned(p),
                           unsigned(b));

@@ -6,7 +6,7 @@
 #include "ecc/NfcRsEcc.h"
 #include "os/ose.h"
 
-const NfcBbtTraits& BBMgr_GMPF_NFC_IMX25_BBT::Traits() {
+const NfcBbtTraits& BBMgr_GMPF_NFC_IMX25_BBT::DefaultTraits() {
     static const NfcBbtTraits t = [] {
         NfcBbtTraits r = BBMgr_GMPF_NFC_IMX35_BBT::DefaultTraits();
         r.file = "BBMgr_GMPF_NFC_IMX25_BBT";
@@ -15,38 +15,13 @@ const NfcBbtTraits& BBMgr_GMPF_NFC_IMX25_BBT::Traits() {
         r.shortageFmt = "Not enough blocks in part %d on DUT%d \n";
         r.tooManyFmt = "Too many bad (%d) blocks in part %d on DUT%d";
         r.widthText = "device data width specified niether 16 nor 8!?";
-        r.lineAllocBuf = 259;
-        r.lineAllocInfo = 266;
-        r.lineStart = 274;
-        r.lineEnd = 277;
-        r.lineLength = 280;
-        r.lineChkEnd = 288;
-        r.lineChkStart = 291;
-        r.lineChkLength = 294;
-        r.lineChkOverlap = 297;
-        r.lineMaps = 341;
-        r.lineWidth = 376;
-        r.lineEccSelf = 593;
-        r.lineTranslate = 677;
-        r.lineAssert = 914;
-        r.lineAssertStart = 915;
-        r.lineFlex = 1083;
+        r.line = {259, 266, 274, 277, 280,
+                  288, 291, 294, 297,
+                  341, 376, 593, 677, 914, 915, 1083};
         return r;
     }();
     return t;
 }
-
-BBMgr_GMPF_NFC_IMX25_BBT::BBMgr_GMPF_NFC_IMX25_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                   u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                   FlashProgAPI* flash_api_p, u8 dev_width,
-                                                   u32 die_area_start, u32 die_data_start,
-                                                   u32 die_area_end, u32 die_data_end,
-                                                   u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_GMPF_NFC_IMX35_BBT(Traits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size,
-                               spare_size, flash_api_p, dev_width, die_area_start, die_data_start,
-                               die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
-
-BBMgr_GMPF_NFC_IMX25_BBT::~BBMgr_GMPF_NFC_IMX25_BBT() {}
 
 BadBlockMgr* BBMgr_GMPF_NFC_IMX25_BBT::Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_GMPF_NFC_IMX25_BBT>(p, 0);
@@ -78,12 +53,8 @@ void BBMgr_GMPF_NFC_IMX25_BBT::CheckTablePartition() {
 
 void BBMgr_GMPF_NFC_IMX25_BBT::BuildMarkTable() {
     FlashProgAPI* api = Host();
-    u16* t = static_cast<u16*>(api->MemAlloc(kMarkEntries * sizeof(u16)));
-    if (!t) Fail(553, m_traits.lineMaps, "Malloc is not successful.");
-    m_pSpecialBBmark = t;
-    for (int i = 0; i < kMarkEntries; ++i) t[i] = 0;
-    const u32 endAt = m_spare_sz >= 2 && m_spare_sz - 1 < u32(kMarkEntries - 1) ? m_spare_sz - 1 : u32(kMarkEntries - 1);
-    t[endAt] = 15;
+    const u32 endAt = NewMarkTable();
+    u16* t = m_pSpecialBBmark;
     const u32 d = (m_page_size == 512 && m_dev_word_size == 1) ? 5 : 0;
     u32 offset = d;
     api->SFValueGet("Bad Block Marker Offset", &offset);
@@ -99,7 +70,7 @@ void BBMgr_GMPF_NFC_IMX25_BBT::BuildMarkTable() {
         entry(d, 1);
         entry(offset / 2, 1);
     } else {
-        Fail(553, m_traits.lineWidth, m_traits.widthText);
+        Fail(553, m_traits.line.width, m_traits.widthText);
     }
 }
 
@@ -116,9 +87,9 @@ bool BBMgr_GMPF_NFC_IMX25_BBT::MapBlocks() {
             if (!m_qmp.IsPartitionUsed(p)) continue;
             if (m_qmp.CheckReserve(s, p, bad, m_traits.shortageFmt)) noneLeft = true;
             if (m_qmp.m_dwPartitionEndBlock[p] >= m_dev_blocks)
-                ErrorThrow(32, m_traits.lineAssert, m_traits.file, "assert failed: endPart < m_dev_blocks");
+                ErrorThrow(32, m_traits.line.assertEnd, m_traits.file, "assert failed: endPart < m_dev_blocks");
             if (int32_t(m_qmp.m_dwPartitionStartBlock[p]) < 0)
-                ErrorThrow(32, m_traits.lineAssertStart, m_traits.file, "assert failed: logBlock>=0");
+                ErrorThrow(32, m_traits.line.assertStart, m_traits.file, "assert failed: logBlock>=0");
             m_qmp.MapSkip(s, p, bad);
         }
         // The table partition has no reserve check; its count goes into the

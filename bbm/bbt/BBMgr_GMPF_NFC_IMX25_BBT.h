@@ -8,16 +8,12 @@
 
 #include "bbt/BBMgr_GMPF_NFC_IMX35_BBT.h"
 
-class BBMgr_GMPF_NFC_IMX25_BBT : public BBMgr_GMPF_NFC_IMX35_BBT {
+class BBMgr_GMPF_NFC_IMX25_BBT : public TraitsScheme<BBMgr_GMPF_NFC_IMX25_BBT, BBMgr_GMPF_NFC_IMX35_BBT> {
 public:
-    BBMgr_GMPF_NFC_IMX25_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                             u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                             u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                             u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
-    ~BBMgr_GMPF_NFC_IMX25_BBT() override;
+    using TraitsScheme::TraitsScheme;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
-    static const NfcBbtTraits& Traits();
+    static const NfcBbtTraits& DefaultTraits();
     static constexpr u32 kTableBlocks = 4;
 
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;

@@ -49,23 +49,12 @@ const NfcBbtTraits& BBMgr_GMPF_NFC_IMX35_BBT::DefaultTraits() {
         "Too many bad (%d) blocks in partition %d on DUT%d",
         "device data width specified nither 16 nor 8!?",
         true,
-        289, 295, 352, 353, 354,
-        362, 365, 368, 372,
-        409, 452, 696, 774, 1007, 1007, 1152,
+        {289, 295, 352, 353, 354,
+         362, 365, 368, 372,
+         409, 452, 696, 774, 1007, 1007, 1152},
     };
     return t;
 }
-
-BBMgr_GMPF_NFC_IMX35_BBT::BBMgr_GMPF_NFC_IMX35_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                   u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                   FlashProgAPI* flash_api_p, u8 dev_width,
-                                                   u32 die_area_start, u32 die_data_start,
-                                                   u32 die_area_end, u32 die_data_end,
-                                                   u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_GMPF_NFC_IMX35_BBT(DefaultTraits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                               page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                               die_data_start, die_area_end, die_data_end, dev_area_size,
-                               bb_mark_offset) {}
 
 BBMgr_GMPF_NFC_IMX35_BBT::BBMgr_GMPF_NFC_IMX35_BBT(const NfcBbtTraits& traits, u32 dev_blocks,
                                                    u32 user_blocks, u32 pages_per_block,
@@ -127,11 +116,11 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     for (u32 s = 0; s < kMaxSockets; ++s) {
         if (m_pPageBuffer[s]) continue;
         m_pPageBuffer[s] = static_cast<u8*>(api->MemAlloc(m_page_sz_bytes));
-        if (!m_pPageBuffer[s]) Fail(553, m_traits.lineAllocBuf, "Malloc is not successful.");
+        if (!m_pPageBuffer[s]) Fail(553, m_traits.line.allocBuf, "Malloc is not successful.");
     }
     if (!m_BadBlockInfo_p) {
         m_BadBlockInfo_p = static_cast<u8*>(api->MemAlloc(m_dev_blocks ? m_dev_blocks : 1));
-        if (!m_BadBlockInfo_p) Fail(553, m_traits.lineAllocInfo, "Malloc is not successful.");
+        if (!m_BadBlockInfo_p) Fail(553, m_traits.line.allocInfo, "Malloc is not successful.");
         std::memset(m_BadBlockInfo_p, 0, m_dev_blocks);
     }
 
@@ -143,22 +132,22 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
     u32* size = m_qmp.m_dwPartitionSize;
     const PartitionNames& names = Names();
     for (u32 p = 0; p < QmpPartition::kSlots; ++p) {
-        SFValueGetPrivate(names.start[p], &start[p], m_traits.lineStart, m_traits.file);
-        SFValueGetPrivate(names.end[p], &end[p], m_traits.lineEnd, m_traits.file);
-        SFValueGetPrivate(names.length[p], &len[p], m_traits.lineLength, m_traits.file);
+        SFValueGetPrivate(names.start[p], &start[p], m_traits.line.start, m_traits.file);
+        SFValueGetPrivate(names.end[p], &end[p], m_traits.line.end, m_traits.file);
+        SFValueGetPrivate(names.length[p], &len[p], m_traits.line.length, m_traits.file);
         size[p] = end[p] - start[p] + 1u;
         if (end[p] == kUnused) {
             // A used partition without an End would be placed beyond the
             // device; only unused partitions may leave End at -1.
-            if (start[p] != kUnused) Fail(553, m_traits.lineChkEnd, "Partition End Address exceeds device size.");
+            if (start[p] != kUnused) Fail(553, m_traits.line.chkEnd, "Partition End Address exceeds device size.");
             continue;
         }
-        if (end[p] >= m_dev_blocks) Fail(553, m_traits.lineChkEnd, "Partition End Address exceeds device size.");
-        if (end[p] < start[p]) Fail(553, m_traits.lineChkStart, "Partition Start address exceeds end address.");
-        if (size[p] < len[p]) Fail(553, m_traits.lineChkLength, m_traits.lengthText);
+        if (end[p] >= m_dev_blocks) Fail(553, m_traits.line.chkEnd, "Partition End Address exceeds device size.");
+        if (end[p] < start[p]) Fail(553, m_traits.line.chkStart, "Partition Start address exceeds end address.");
+        if (size[p] < len[p]) Fail(553, m_traits.line.chkLength, m_traits.lengthText);
         // An unused partition's End is -1: a used partition after it is
         // refused here, so the used partitions come first.
-        if (p > 0 && start[p] <= end[p - 1]) Fail(553, m_traits.lineChkOverlap, "Partition overlap.");
+        if (p > 0 && start[p] <= end[p - 1]) Fail(553, m_traits.line.chkOverlap, "Partition overlap.");
     }
     m_dwMaxPartitions = 0;
     for (u32 p = 0; p < QmpPartition::kSlots; ++p)
@@ -171,7 +160,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::Initialize() {
         if (m_qmp.m_dwBlockMap[s]) continue;
         const u64 bytes = u64(m_dev_blocks) * 4u;
         m_qmp.m_dwBlockMap[s] = static_cast<u32*>(bytes && bytes <= 0xFFFFFFFFu ? api->MemAlloc(u32(bytes)) : nullptr);
-        if (!m_qmp.m_dwBlockMap[s]) Fail(553, m_traits.lineMaps, "Malloc is not successful.");
+        if (!m_qmp.m_dwBlockMap[s]) Fail(553, m_traits.line.maps, "Malloc is not successful.");
         for (u32 b = 0; b < m_dev_blocks; ++b) m_qmp.m_dwBlockMap[s][b] = b;
     }
 
@@ -206,16 +195,20 @@ void BBMgr_GMPF_NFC_IMX35_BBT::SelectProgramRange() {
     api->SectorSelApply();
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
-    FlashProgAPI* api = Host();
-    u16* t = static_cast<u16*>(api->MemAlloc(kMarkEntries * sizeof(u16)));
-    if (!t) Fail(553, m_traits.lineMaps, "Malloc is not successful.");
+u32 BBMgr_GMPF_NFC_IMX35_BBT::NewMarkTable() {
+    u16* t = static_cast<u16*>(Host()->MemAlloc(kMarkEntries * sizeof(u16)));
+    if (!t) Fail(553, m_traits.line.maps, "Malloc is not successful.");
     m_pSpecialBBmark = t;
     for (int i = 0; i < kMarkEntries; ++i) t[i] = 0;
-    // StdNand reads one bus word per entry up to the end code: the end sits
-    // inside the spare area.
     const u32 endAt = m_spare_sz >= 2 && m_spare_sz - 1 < u32(kMarkEntries - 1) ? m_spare_sz - 1 : u32(kMarkEntries - 1);
     t[endAt] = 15;
+    return endAt;
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
+    FlashProgAPI* api = Host();
+    const u32 endAt = NewMarkTable();
+    u16* t = m_pSpecialBBmark;
     u32 valid = 0, offset = 0, masks = 0;
     api->SFValueGet("Special BB Mark Valid", &valid);
     api->SFValueGet("Bad Block Marker Offset", &offset);
@@ -240,7 +233,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
             }
         }
     } else {
-        Fail(553, m_traits.lineWidth, m_traits.widthText);
+        Fail(553, m_traits.line.width, m_traits.widthText);
     }
 }
 
@@ -249,7 +242,7 @@ void BBMgr_GMPF_NFC_IMX35_BBT::BuildMarkTable() {
 
 void BBMgr_GMPF_NFC_IMX35_BBT::BlockNumTranslate(u32 block, u32* phys) {
     if (!phys) ErrorThrow(32, __LINE__, m_traits.file, "assert failed: phys != NULL");
-    if (m_dev_blocks == 0 || block > m_dev_blocks - 1) Fail(552, m_traits.lineTranslate, "Wrong Block # Passed In");
+    if (m_dev_blocks == 0 || block > m_dev_blocks - 1) Fail(552, m_traits.line.translate, "Wrong Block # Passed In");
     m_qmp.Translate(block, phys);
 }
 
@@ -321,9 +314,9 @@ bool BBMgr_GMPF_NFC_IMX35_BBT::MapBlocks() {
                 continue;
             }
             if (m_qmp.m_dwPartitionEndBlock[p] >= m_dev_blocks)
-                ErrorThrow(32, m_traits.lineAssert, m_traits.file, "assert failed: endPart<m_dev_blocks");
+                ErrorThrow(32, m_traits.line.assertEnd, m_traits.file, "assert failed: endPart<m_dev_blocks");
             if (int32_t(m_qmp.m_dwPartitionStartBlock[p]) < 0)
-                ErrorThrow(32, m_traits.lineAssertStart, m_traits.file, "assert failed: logBlock>=0");
+                ErrorThrow(32, m_traits.line.assertStart, m_traits.file, "assert failed: logBlock>=0");
             m_qmp.MapSkip(s, p, bad);
         }
     }
@@ -388,13 +381,12 @@ void BBMgr_GMPF_NFC_IMX35_BBT::SelfCheckEmptyTableEcc(u32 block, u8* buf, bool d
         const u8 stored = buf[NfcInterleavedPage::EccOffset(0) + j];
         if (stored != code[j]) {
             Post("BB-TABLE ECC Calculation Error! %X %X %X ", unsigned(j), unsigned(stored), unsigned(code[j]));
-            Fail(552, m_traits.lineEccSelf, "Bbt0 Signature has wrong ECC value.");
+            Fail(552, m_traits.line.eccSelf, "Bbt0 Signature has wrong ECC value.");
         }
     }
 }
 
-void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(u32 s, u32 block, u8* buf) {
-    SelfCheckEmptyTableEcc(block, buf, m_dwDebugLevel != 0, &ComputeNFC_ECC_IMX35);
+void BBMgr_GMPF_NFC_IMX35_BBT::PutBadBlocks(u32 s, u32 block, u8* buf) {
     for (u32 i = 0; i < m_bb_listed[s]; ++i) {
         const u32 b = m_bb_table[s][i].bad_block;
         if (b >= m_dev_blocks) continue;
@@ -405,17 +397,28 @@ void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(u32 s, u32 block, u8* buf) {
                  unsigned(m_dev_blocks - block), int(b), unsigned(loc), unsigned(buf[loc]), unsigned(b & 3u));
     }
     if (m_dev_word_size == 2) SwapEndianBuff(buf, m_page_sz_bytes);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::PutSectorCodes(u8* buf, void (*compute)(unsigned char*, unsigned char*, int),
+                                              u32 codeBytes) {
     u8 code[9];
-    ComputeNFC_ECC_IMX35(buf, code, 0);
-    std::memcpy(buf + NfcInterleavedPage::EccOffset(0), code, 9);
+    std::memset(code, 0xFF, sizeof code);
+    compute(buf, code, 0);
+    std::memcpy(buf + NfcInterleavedPage::EccOffset(0), code, codeBytes);
     if (m_dwDebugLevel > 1)
         Post("ecc-tbl0Check %X %X %X %X %X %X %X %X %X", code[0], code[1], code[2], code[3], code[4], code[5],
              code[6], code[7], code[8]);
-    ComputeNFC_ECC_IMX35(buf, code, int(NfcInterleavedPage::kSectorBytes));
-    std::memcpy(buf + NfcInterleavedPage::EccOffset(1), code, 9);
+    compute(buf, code, int(NfcInterleavedPage::kSectorBytes));
+    std::memcpy(buf + NfcInterleavedPage::EccOffset(1), code, codeBytes);
     if (m_dwDebugLevel)
         Post("ecc-tbl1Check %X %X %X %X %X %X %X %X %X", code[0], code[1], code[2], code[3], code[4], code[5],
              code[6], code[7], code[8]);
+}
+
+void BBMgr_GMPF_NFC_IMX35_BBT::BuildTablePage(u32 s, u32 block, u8* buf) {
+    SelfCheckEmptyTableEcc(block, buf, m_dwDebugLevel != 0, &ComputeNFC_ECC_IMX35);
+    PutBadBlocks(s, block, buf);
+    PutSectorCodes(buf, &ComputeNFC_ECC_IMX35, 9);
 }
 
 void BBMgr_GMPF_NFC_IMX35_BBT::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
@@ -465,7 +468,7 @@ int BBMgr_GMPF_NFC_IMX35_BBT::BB_TableGetNumPages() { return 4; }
 void BBMgr_GMPF_NFC_IMX35_BBT::Flexmemcpy(unsigned char* dst, const u16* src, u32 count, unsigned char width) {
     if (width == 0) width = u8(m_dev_word_size * 8);
     if (count == 0) count = m_page_size + m_spare_sz;
-    if (!dst || !src || (width != 8 && width != 16)) Fail(553, m_traits.lineFlex, "Flexmemcpy Error\n");
+    if (!dst || !src || (width != 8 && width != 16)) Fail(553, m_traits.line.flex, "Flexmemcpy Error\n");
     // Values, not memory: the words are host-order u16s on any controller.
     if (width == 16) {
         for (u32 i = 0; i < count; ++i) {

@@ -9,11 +9,20 @@
 //
 // The class is also the base of its variants (MECC code, on-chip ECC, the
 // older i.MX25 form): what differs is stated through NfcBbtTraits and the
-// protected hooks.
+// protected hooks; a variant derives TraitsScheme<Variant,
+// BBMgr_GMPF_NFC_IMX35_BBT> and states its DefaultTraits().
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
 #include "QmpPartition.h"
+#include "TraitsScheme.h"
+
+// The lines a variant's errors carry, by what fails.
+struct NfcBbtLines {
+    u16 allocBuf, allocInfo, start, end, length;               // buffers, partition settings
+    u16 chkEnd, chkStart, chkLength, chkOverlap;               // partition checks
+    u16 maps, width, eccSelf, translate, assertEnd, assertStart, flex;
+};
 
 // What a variant changes: its file name, texts and the lines its errors carry.
 struct NfcBbtTraits {
@@ -28,17 +37,12 @@ struct NfcBbtTraits {
     const char* tooManyFmt;     // exhausted table partition
     const char* widthText;      // bus word neither 1 nor 2 bytes
     bool postBeforeEnabledCheck;  // PageDataGet posts its line before looking at "BBT Enabled"
-    u16 lineAllocBuf, lineAllocInfo, lineStart, lineEnd, lineLength;
-    u16 lineChkEnd, lineChkStart, lineChkLength, lineChkOverlap;
-    u16 lineMaps, lineWidth, lineEccSelf, lineTranslate, lineAssert, lineAssertStart, lineFlex;
+    NfcBbtLines line;
 };
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_Qualcomm {
 public:
-    BBMgr_GMPF_NFC_IMX35_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                             u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                             u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                             u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;  // with DefaultTraits()
     ~BBMgr_GMPF_NFC_IMX35_BBT() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -130,14 +134,27 @@ protected:
     // Fails socket s for an exhausted table partition; true when none left.
     bool FailTablePartition(u32 s, u32 t);
     // The fixed code bytes 519..527 of an empty table, the self-check of the
-    // code routine against them (552 at lineEccSelf), for the variants that
+    // code routine against them (552 at line.eccSelf), for the variants that
     // run it.
     void SelfCheckEmptyTableEcc(u32 block, u8* buf, bool debugLine, void (*compute)(unsigned char*, unsigned char*, int));
+    // Socket s's bad blocks into the bitmap of the table page buf for logical
+    // block `block` (a debug line each from level 2 on), then the page in
+    // the device's byte order.
+    void PutBadBlocks(u32 s, u32 block, u8* buf);
+    // The codes of sectors 0 and 1 by compute, codeBytes each at their
+    // offsets, with their debug lines (the whole nine-byte code buffer,
+    // erased where compute writes nothing).
+    void PutSectorCodes(u8* buf, void (*compute)(unsigned char*, unsigned char*, int), u32 codeBytes);
+    // The mark table's storage from the host into m_pSpecialBBmark:
+    // kMarkEntries skip codes and the end code, which StdNand reads one bus
+    // word per entry up to, inside the spare area.  Answers the end code's
+    // index.
+    u32 NewMarkTable();
     // Selection of the program range: every block out, then the ordinary
     // partitions' image blocks and the table partition's top blocks.
     void SelectProgramRange();
 
-    NfcBbtTraits m_traits;
+    NfcBbtTraits m_traits = DefaultTraits();
     QmpPartition m_qmp;                // partition arrays and per-socket block maps
     u16* m_pSpecialBBmark = nullptr;   // host memory, kMarkEntries entries
     u8* m_pPageBuffer[kMaxSockets] = {};

@@ -12,47 +12,23 @@ constexpr u32 kSigBytes = 6;
 constexpr u32 kCodeBytes = 5;  // 3 bytes of the bitmap's code, 2 of the signature's
 }  // namespace
 
-const NfcBbtTraits& BBMgr_GMPF_NFC_IMX_ECC_BBT::Traits() {
+const NfcBbtTraits& BBMgr_GMPF_NFC_IMX_ECC_BBT::DefaultTraits() {
     static const NfcBbtTraits t = [] {
         NfcBbtTraits r = BBMgr_GMPF_NFC_IMX35_BBT::DefaultTraits();
         r.file = "BBMgr_GMPF_NFC_IMX_ECC_BBT";
         r.builtFmt = "BBMgr_GMPF_NFC_IMX_ECC_BBT was built on %s %s";
         r.buildDate = "Mar  3 2009";
         r.buildTime = "10:21:40";
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
-        r.tooManyFmt = "Too many bad (%d) blocks in partition %d on DUT%d";
-        r.widthText = "device data width specified nither 16 nor 8!?";
-        r.lineStart = 341;
-        r.lineEnd = 342;
-        r.lineLength = 343;
-        r.lineChkEnd = 349;
-        r.lineChkStart = 352;
-        // A Length above the partition's size is refused here as in the
-        // sister schemes: the reserve Size - Length would wrap and no
-        // shortage of good blocks would ever be reported.
-        r.lineChkLength = 353;
-        r.lineChkOverlap = 356;
-        r.lineWidth = 420;
-        r.lineTranslate = 677;
-        r.lineAssert = 798;
-        r.lineAssertStart = 798;
-        r.lineFlex = 943;
+        // chkLength (353): a Length above the partition's size is refused
+        // here as in the sister schemes: the reserve Size - Length would
+        // wrap and no shortage of good blocks would ever be reported.
+        r.line = {289, 295, 341, 342, 343,
+                  349, 352, 353, 356,
+                  409, 420, 696, 677, 798, 798, 943};
         return r;
     }();
     return t;
 }
-
-BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                       u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                       FlashProgAPI* flash_api_p, u8 dev_width,
-                                                       u32 die_area_start, u32 die_data_start,
-                                                       u32 die_area_end, u32 die_data_end,
-                                                       u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_GMPF_NFC_IMX35_BBT(Traits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size,
-                               spare_size, flash_api_p, dev_width, die_area_start, die_data_start,
-                               die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
-
-BBMgr_GMPF_NFC_IMX_ECC_BBT::~BBMgr_GMPF_NFC_IMX_ECC_BBT() {}
 
 BadBlockMgr* BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_GMPF_NFC_IMX_ECC_BBT>(p, 0);

@@ -9,18 +9,6 @@ const char kFile[] = "BBMgr_MBBS_MPF";
 const MbbsPartition::Lines kLines = {222, 227, 721, 722};
 }  // namespace
 
-BBMgr_MBBS_MPF::BBMgr_MBBS_MPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                               u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                               u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                               u32 bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                     dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                     bb_mark_offset),
-      m_dwBbsPartition{0, 1},
-      m_pBadBlockFlags{nullptr, nullptr, nullptr, nullptr},
-      m_pSpecialBBmark(nullptr),
-      m_dwBlockMap{nullptr, nullptr, nullptr, nullptr} {}
-
 BBMgr_MBBS_MPF::~BBMgr_MBBS_MPF() {
     dbgprintf("BBMgr_MBBS_MPF: dtor\n");
     FreeAll();

@@ -21,9 +21,7 @@
 
 class BBMgr_MBBS_MPF : public BBMgr_Qualcomm {
 public:
-    BBMgr_MBBS_MPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                   u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start, u32 die_data_start,
-                   u32 die_area_end, u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;
     ~BBMgr_MBBS_MPF() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -58,8 +56,8 @@ private:
     void FreeAll();
 
     MbbsPartition m_part;
-    int m_dwBbsPartition[2];
-    u8* m_pBadBlockFlags[kMaxSockets];
-    u16* m_pSpecialBBmark;
-    u32* m_dwBlockMap[kMaxSockets];
+    int m_dwBbsPartition[2] = {0, 1};
+    u8* m_pBadBlockFlags[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
+    u16* m_pSpecialBBmark = nullptr;
+    u32* m_dwBlockMap[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
 };

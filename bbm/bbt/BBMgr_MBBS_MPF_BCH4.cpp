@@ -30,25 +30,6 @@ void BBMgr_MBBS_MPF_BCH4::BCH_4bits_m13(const unsigned char* data, unsigned char
     for (int i = 8; i < nbytes; ++i) out[i] = 0;
 }
 
-BBMgr_MBBS_MPF_BCH4::BBMgr_MBBS_MPF_BCH4(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                         u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                         u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                         u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_Qualcomm(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                     dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                     bb_mark_offset),
-      m_dwBbsPartition{0},
-      m_pBadBlockFlags{nullptr, nullptr, nullptr, nullptr},
-      m_dwBbtLocation(dev_blocks ? dev_blocks - 1 : 0),
-      m_dwBbtReservedBlocks(4),
-      m_dwUbootBlocksGroup(3),
-      m_dwBbtInitVersion(0),
-      m_bResetBbtVersion(0),
-      m_pBbtLogicalPage{nullptr, nullptr, nullptr, nullptr},
-      m_pBbtPhysicalPage{nullptr, nullptr, nullptr, nullptr},
-      m_BBTExist(0xF0),
-      m_dwBlockMap{nullptr, nullptr, nullptr, nullptr} {}
-
 BBMgr_MBBS_MPF_BCH4::~BBMgr_MBBS_MPF_BCH4() {
     dbgprintf("BBMgr_MBBS_MPF_BCH4: dtor\n");
     FreeAll();

@@ -44,10 +44,7 @@ public:
     // The main table's and the mirror's signature.
     static const char m_sTableMagic[2][5];
 
-    BBMgr_MBBS_MPF_BCH4(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                        u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                        u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                        u32 bb_mark_offset);
+    using BBMgr_Qualcomm::BBMgr_Qualcomm;
     ~BBMgr_MBBS_MPF_BCH4() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -93,15 +90,15 @@ private:
     bool Bad(u32 s, u32 b) const { return m_pBadBlockFlags[s][b] != 0; }
 
     MbbsPartition m_part;
-    int m_dwBbsPartition[1];
-    u8* m_pBadBlockFlags[kMaxSockets];
-    u32 m_dwBbtLocation;
-    u32 m_dwBbtReservedBlocks;
-    u32 m_dwUbootBlocksGroup;
-    u32 m_dwBbtInitVersion;
-    u8 m_bResetBbtVersion;
-    u8* m_pBbtLogicalPage[kMaxSockets];
-    u8* m_pBbtPhysicalPage[kMaxSockets];
-    u8 m_BBTExist;
-    u32* m_dwBlockMap[kMaxSockets];
+    int m_dwBbsPartition[1] = {0};
+    u8* m_pBadBlockFlags[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
+    u32 m_dwBbtLocation = m_dev_blocks ? m_dev_blocks - 1 : 0;
+    u32 m_dwBbtReservedBlocks = 4;
+    u32 m_dwUbootBlocksGroup = 3;
+    u32 m_dwBbtInitVersion = 0;
+    u8 m_bResetBbtVersion = 0;
+    u8* m_pBbtLogicalPage[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
+    u8* m_pBbtPhysicalPage[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
+    u8 m_BBTExist = 0xF0;
+    u32* m_dwBlockMap[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
 };

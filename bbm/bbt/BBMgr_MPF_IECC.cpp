@@ -2,41 +2,19 @@
 
 #include "os/ose.h"
 
-const NfcBbtTraits& BBMgr_MPF_IECC::Traits() {
+const NfcBbtTraits& BBMgr_MPF_IECC::DefaultTraits() {
     static const NfcBbtTraits t = [] {
         NfcBbtTraits r = BBMgr_GMPF_NFC_IMX35_BBT::DefaultTraits();
         r.file = "BBMgr_MPF_IECC";
         r.builtFmt = "BBMgr_MPF_IECC was built on %s %s  Int. ECC Block# :%d dbg:%d";
         r.buildTime = "17:04:20";
-        r.lineAllocBuf = 248;
-        r.lineAllocInfo = 254;
-        r.lineStart = 311;
-        r.lineEnd = 312;
-        r.lineLength = 313;
-        r.lineChkEnd = 321;
-        r.lineChkStart = 324;
-        r.lineChkLength = 327;
-        r.lineChkOverlap = 331;
-        r.lineMaps = 364;
-        r.lineWidth = 407;
-        r.lineEccSelf = 0;
-        r.lineTranslate = 474;
-        r.lineAssert = 588;
-        r.lineAssertStart = 588;
+        r.line = {248, 254, 311, 312, 313,
+                  321, 324, 327, 331,
+                  364, 407, 0, 474, 588, 588, 1152};
         return r;
     }();
     return t;
 }
-
-BBMgr_MPF_IECC::BBMgr_MPF_IECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                               u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                               u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                               u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_GMPF_NFC_IMX35_BBT(Traits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size,
-                               spare_size, flash_api_p, dev_width, die_area_start, die_data_start,
-                               die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
-
-BBMgr_MPF_IECC::~BBMgr_MPF_IECC() {}
 
 BadBlockMgr* BBMgr_MPF_IECC::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_MPF_IECC>(p, 0); }
 

@@ -15,11 +15,11 @@
 
 class BBMgrDatalight_v33 : public FlashFX33Scheme {
 public:
-    BBMgrDatalight_v33(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                       u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                       u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                       u32 bb_mark_offset);
+    using FlashFX33Scheme::FlashFX33Scheme;
     ~BBMgrDatalight_v33() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+protected:
+    const Variant& SchemeVariant() const override;
 };

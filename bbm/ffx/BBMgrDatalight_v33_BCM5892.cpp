@@ -24,8 +24,7 @@ BBMgrDatalight_v33_BCM5892::BBMgrDatalight_v33_BCM5892(u32 dev_blocks, u32 user_
                                                        u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
     : BBMgrDatalight_v33(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
                          flash_api_p, dev_width, die_area_start, die_data_start, die_area_end, die_data_end,
-                         dev_area_size, bb_mark_offset),
-      m_ECCStoreFrom_Byte(0) {
+                         dev_area_size, bb_mark_offset) {
     dbgprintf("BBMgrDatalight_v33_BCM5892 construct\n");
 }
 
@@ -71,16 +70,7 @@ void BBMgrDatalight_v33_BCM5892::Initialize() {
     if (m_ECCStoreFrom_Byte + need > P || P < 6) ErrorThrow(553, __LINE__, kFile, kSpareTooSmall);
 }
 
-bool BBMgrDatalight_v33_BCM5892::BadBlocksReadNotify() { return BBMgrDatalight_v33::BadBlocksReadNotify(); }
-
-void BBMgrDatalight_v33_BCM5892::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,
-                                             ImagePageInfo& ipi) {
-    BBMgrDatalight_v33::PageDataGet(block, page, mode, data, ipi);
-    if (!IsHeaderPage(block, page)) return;
-    for (u32 s = 0; s < kMaxSockets; ++s) PatchSpare(data[s]);
-}
-
-void BBMgrDatalight_v33_BCM5892::PatchSpare(u8* page) {
+void BBMgrDatalight_v33_BCM5892::HeaderPagePatch(u8* page) {
     const u32 B = m_mainarea_sz_bytes;
     const u32 P = m_spare_sz_bytes;
     const u32 K = B / 512u;

@@ -19,14 +19,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    bool BadBlocksReadNotify() override;
 
     u32 EccStoreFrom() const { return m_ECCStoreFrom_Byte; }
 
-private:
-    // Tag, codes and tag-area code into one page in the target's byte order.
-    void PatchSpare(u8* page);
+protected:
+    // Tag, codes and tag-area code into one header page in the target's
+    // byte order.
+    void HeaderPagePatch(u8* page) override;
 
-    u16 m_ECCStoreFrom_Byte;
+private:
+    u16 m_ECCStoreFrom_Byte = 0;
 };

@@ -12,15 +12,6 @@ constexpr u32 kEccAt = 40;
 constexpr u32 kEccBytes = 6;
 }  // namespace
 
-BBMgrDatalight_v3MVECC::BBMgrDatalight_v3MVECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                               u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                               FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                                               u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                               u32 dev_area_size, u32 bb_mark_offset)
-    : Ffx3MapScheme(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                    dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                    bb_mark_offset) {}
-
 BBMgrDatalight_v3MVECC::~BBMgrDatalight_v3MVECC() { dbgprintf("BBMgrDatalight_v3MVECC: dtor\n"); }
 
 BadBlockMgr* BBMgrDatalight_v3MVECC::Construct(BB_SCHEME_PARAMS* p) {

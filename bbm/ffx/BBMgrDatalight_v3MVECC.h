@@ -9,10 +9,7 @@
 
 class BBMgrDatalight_v3MVECC : public Ffx3MapScheme {
 public:
-    BBMgrDatalight_v3MVECC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                           u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                           u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                           u32 dev_area_size, u32 bb_mark_offset);
+    using Ffx3MapScheme::Ffx3MapScheme;
     ~BBMgrDatalight_v3MVECC() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

@@ -7,22 +7,13 @@
 
 #include "os/ose.h"
 
-namespace {
-const char kFile[] = "BBMgr_Datalight_v41.cpp";
-}
-
 BBMgrDatalight_v41::BBMgrDatalight_v41(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
                                        u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
                                        u32 die_area_start, u32 die_data_start, u32 die_area_end,
                                        u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
     : BBMgrDatalight_v3(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
                         flash_api_p, dev_width, die_area_start, die_data_start, die_area_end, die_data_end,
-                        dev_area_size, bb_mark_offset),
-      m_ECC1StoreFrom_Byte(12),
-      m_ECC2StoreFrom_Byte(8),
-      m_BlockStatusPos_Byte(7),
-      m_bHWECC(0),
-      m_bHeaderECC(1) {
+                        dev_area_size, bb_mark_offset) {
     dbgprintf("BBMgrDatalight_v41 construct\n");
 }
 
@@ -65,8 +56,6 @@ void BBMgrDatalight_v41::Initialize() {
     if (api->SFValueGet("FlashFX: Header ECC", &v) && v == 0) m_bHeaderECC = 0;
 }
 
-bool BBMgrDatalight_v41::BadBlocksReadNotify() { return BBMgrDatalight_v3::BadBlocksReadNotify(); }
-
 void BBMgrDatalight_v41::PatchSpare(u8* page) {
     const u32 B = m_mainarea_sz_bytes;
     const u32 P = m_spare_sz_bytes;
@@ -90,17 +79,8 @@ void BBMgrDatalight_v41::PatchSpare(u8* page) {
     BBMgr_SwapEndian(page, m_dwBMPBufferBytes, nullptr, 0);
 }
 
-void BBMgrDatalight_v41::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
-    BBMgrDatalight_v3::PageDataGet(block, page, mode, data, ipi);
-    const u32 L = m_dwBMPLogicalBlock;
-    if (block < L || page != 0) return;
-    const u32 copy = block - L;
-    if (copy >= 2) ErrorThrow(32, __LINE__, kFile, "assert failed: bmp_copy<2 && bmp_copy>=0");
-    mode = DATA_MODE_PER_SOCKET;
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        data[s] = m_pBMPBuffer[s][copy];
-        if (m_bHeaderECC == 1) PatchSpare(data[s]);
-    }
+void BBMgrDatalight_v41::MapPagePatch(u8* page) {
+    if (m_bHeaderECC == 1) PatchSpare(page);
 }
 
 BB_SCHEME_REGISTER(0xD2, "Datalight FlashFX Pro 4.1", "BBMgr_Datalight_v41.cpp", BBMgrDatalight_v41)

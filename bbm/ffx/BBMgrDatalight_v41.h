@@ -23,8 +23,6 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    bool BadBlocksReadNotify() override;
 
     // Read access for diagnostics.
     u16 Ecc1StoreFrom() const { return m_ECC1StoreFrom_Byte; }
@@ -34,10 +32,13 @@ public:
 protected:
     // Status byte and codes into one map page (page-buffer order).
     void PatchSpare(u8* page);
+    // Every map page handed out gets PatchSpare unless "FlashFX: Header
+    // ECC" is 0.
+    void MapPagePatch(u8* page) override;
 
-    u16 m_ECC1StoreFrom_Byte;
-    u16 m_ECC2StoreFrom_Byte;
-    u16 m_BlockStatusPos_Byte;
-    u8 m_bHWECC;
-    u8 m_bHeaderECC;
+    u16 m_ECC1StoreFrom_Byte = 12;
+    u16 m_ECC2StoreFrom_Byte = 8;
+    u16 m_BlockStatusPos_Byte = 7;
+    u8 m_bHWECC = 0;
+    u8 m_bHeaderECC = 1;
 };

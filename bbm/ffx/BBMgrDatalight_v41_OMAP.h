@@ -18,13 +18,14 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    bool BadBlocksReadNotify() override;
     int QueryExpOnChipECCState(int block) override;
 
     u16 EccStoreFrom() const { return m_ECCStoreFrom_Byte; }
 
 protected:
-    u16 m_ECCStoreFrom_Byte;
-    u32 m_OmapEccBlockCnt;
+    // Spare byte 3 of every map page handed out (target's byte order) is 0x00.
+    void MapPagePatch(u8* page) override;
+
+    u16 m_ECCStoreFrom_Byte = 2;
+    u32 m_OmapEccBlockCnt = 4;
 };

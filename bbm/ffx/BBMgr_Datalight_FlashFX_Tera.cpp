@@ -16,16 +16,7 @@ constexpr u32 kC2Small = 11;
 constexpr u32 kC2Large = 44;
 }  // namespace
 
-BBMgr_Datalight_FlashFX_Tera::BBMgr_Datalight_FlashFX_Tera(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                           u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                           FlashProgAPI* flash_api_p, u8 dev_width,
-                                                           u32 die_area_start, u32 die_data_start,
-                                                           u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                                                           u32 bb_mark_offset)
-    : FlashFX33Scheme(kVariant, dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
-                      flash_api_p, dev_width, die_area_start, die_data_start, die_area_end, die_data_end,
-                      dev_area_size, bb_mark_offset),
-      m_ECCStoreFrom_Byte(0) {}
+const FlashFX33Scheme::Variant& BBMgr_Datalight_FlashFX_Tera::SchemeVariant() const { return kVariant; }
 
 BBMgr_Datalight_FlashFX_Tera::~BBMgr_Datalight_FlashFX_Tera() { dbgprintf("BBMgr_Datalight_FlashFX_Tera: dtor\n"); }
 

@@ -13,10 +13,7 @@
 
 class BBMgr_Datalight_FlashFX_Tera : public FlashFX33Scheme {
 public:
-    BBMgr_Datalight_FlashFX_Tera(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                 u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                 u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                 u32 dev_area_size, u32 bb_mark_offset);
+    using FlashFX33Scheme::FlashFX33Scheme;
     ~BBMgr_Datalight_FlashFX_Tera() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -24,6 +21,7 @@ public:
     u32 EccStoreFrom() const { return m_ECCStoreFrom_Byte; }
 
 protected:
+    const Variant& SchemeVariant() const override;
     // "ECC store from" is required.
     void OwnSettingsRead() override;
     // The page sizes the driver knows, and the tag, C2 bytes and piece codes
@@ -33,5 +31,5 @@ protected:
     void HeaderPagePatch(u8* page) override;
 
 private:
-    u32 m_ECCStoreFrom_Byte;
+    u32 m_ECCStoreFrom_Byte = 0;
 };

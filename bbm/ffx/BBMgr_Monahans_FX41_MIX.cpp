@@ -16,19 +16,6 @@ constexpr int kFx41Id = 0xD2;
 const u8 kMapSpareHead[8] = {0xFF, 0xFF, 0x8A, 0x0C, 0x13, 0x0F, 0xBB, 0xBB};
 }  // namespace
 
-BBMgr_Monahans_FX41_MIX::BBMgr_Monahans_FX41_MIX(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                                 u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                                 FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                                                 u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                                 u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_monahans_bbm(nullptr),
-      m_fx41_bbm(nullptr),
-      m_monahans_blocks(0),
-      m_reserved_blocks(0) {}
-
 BBMgr_Monahans_FX41_MIX::~BBMgr_Monahans_FX41_MIX() {
     dbgprintf("BBMgr_Monahans_FX41_MIX: dtor\n");
     if (m_monahans_bbm) m_monahans_bbm->DeleteObj();
@@ -187,10 +174,6 @@ void BBMgr_Monahans_FX41_MIX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode
         if (!p || (mode == DATA_MODE_SHARED && s > 0)) continue;
         for (u32 i = 0; i < sizeof kMapSpareHead && B + i < m_page_sz_bytes; ++i) p[B + i] = kMapSpareHead[i];
     }
-}
-
-void BBMgr_Monahans_FX41_MIX::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) {
-    BadBlockMgr::PageDataGetRead(block, page, data, ipi);
 }
 
 int BBMgr_Monahans_FX41_MIX::ReportBadBlock(u16 socketMask, u32 block) {

@@ -25,10 +25,7 @@
 
 class BBMgr_Monahans_FX41_MIX : public BadBlockMgr {
 public:
-    BBMgr_Monahans_FX41_MIX(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                            u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                            u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                            u32 dev_area_size, u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Monahans_FX41_MIX() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -38,7 +35,6 @@ public:
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
     int ReportBadBlock(u16 socketMask, u32 block) override;
     void NewDevicesNotify() override;
     bool BadBlocksReadNotify() override;
@@ -59,8 +55,8 @@ private:
     u32 FirstMapBlock();
     BB_SCHEME_PARAMS Record(u32 devBlocks, u32 userBlocks) const;
 
-    BadBlockMgr* m_monahans_bbm;
-    BadBlockMgr* m_fx41_bbm;
-    u32 m_monahans_blocks;
-    u32 m_reserved_blocks;
+    BadBlockMgr* m_monahans_bbm = nullptr;
+    BadBlockMgr* m_fx41_bbm = nullptr;
+    u32 m_monahans_blocks = 0;
+    u32 m_reserved_blocks = 0;
 };

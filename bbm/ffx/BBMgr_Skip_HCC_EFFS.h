@@ -22,10 +22,7 @@ public:
     // Entries the list area (bytes 10 .. 2047) holds.
     static constexpr u32 kMaxEntries = (kMainBytes - 10) / 2;
 
-    BBMgr_Skip_HCC_EFFS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                        u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                        u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                        u32 bb_mark_offset);
+    using BBMgr_Skip::BBMgr_Skip;
     ~BBMgr_Skip_HCC_EFFS() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -41,6 +38,6 @@ public:
     const u8* EffsBbtPage(u32 s) const { return s < kMaxSockets ? m_pEffsBbtPage[s] : nullptr; }
 
 private:
-    u32 m_dwPageBytes;
-    u8* m_pEffsBbtPage[kMaxSockets];
+    u32 m_dwPageBytes = (m_page_size + m_spare_sz) * m_dev_word_size;
+    u8* m_pEffsBbtPage[kMaxSockets] = {};
 };

@@ -29,14 +29,7 @@ BBMgr_TD_HIFFS::BBMgr_TD_HIFFS(u32 dev_blocks, u32 user_blocks, u32 pages_per_bl
                                u32 dev_area_size, u32 bb_mark_offset)
     : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
                   dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_dwMapLogBlock1(0),
-      m_dwMapLogBlock2(0),
-      m_dwMapBaseBlock(0) {
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        m_Map_PhyBlk_1[s] = m_Map_PhyBlk_2[s] = 0;
-        m_pMapPage1[s] = m_pMapPage2[s] = nullptr;
-    }
+                  bb_mark_offset) {
     dbgprintf("BBMgr_TD_HIFFS: ctor\n");
 }
 

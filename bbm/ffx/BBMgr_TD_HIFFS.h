@@ -50,11 +50,11 @@ private:
     // room in the area.
     bool BuildMap(u32 s, u32* badAt);
 
-    u32 m_dwMapLogBlock1;
-    u32 m_dwMapLogBlock2;
-    u32 m_dwMapBaseBlock;
-    u32 m_Map_PhyBlk_1[kMaxSockets];
-    u32 m_Map_PhyBlk_2[kMaxSockets];
-    u8* m_pMapPage1[kMaxSockets];
-    u8* m_pMapPage2[kMaxSockets];
+    u32 m_dwMapLogBlock1 = 0;
+    u32 m_dwMapLogBlock2 = 0;
+    u32 m_dwMapBaseBlock = 0;
+    u32 m_Map_PhyBlk_1[kMaxSockets] = {};
+    u32 m_Map_PhyBlk_2[kMaxSockets] = {};
+    u8* m_pMapPage1[kMaxSockets] = {};
+    u8* m_pMapPage2[kMaxSockets] = {};
 };

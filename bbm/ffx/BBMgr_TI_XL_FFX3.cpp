@@ -11,29 +11,6 @@ namespace {
 const char kFile[] = "BBMgr_TI_XL_FFX3.cpp";
 }
 
-BBMgr_TI_XL_FFX3::BBMgr_TI_XL_FFX3(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                   u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                   u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                   u32 dev_area_size, u32 bb_mark_offset)
-    : Ffx3MapScheme(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                    dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                    bb_mark_offset),
-      m_pBootMap{nullptr, nullptr, nullptr, nullptr},
-      m_dwImage1Padding(0),
-      m_dwImage2Padding(0),
-      m_dwImage1Start(0),
-      m_dwImage2Start(0),
-      m_dwFSStart(0),
-      m_dwImage1Blocks(0),
-      m_dwImage2Blocks(0),
-      m_pImage1StartName("TI Parition: 1st Image Start Block"),
-      m_pImage2StartName("TI Partition: 2nd Image Start Block"),
-      m_pFSStartName("TI Partition: FS Image Start Block"),
-      m_pImage1BlocksName("TI Partition: 1st Image Code Size (blocks)"),
-      m_pImage2BlocksName("TI Partition: 2nd Image Code Size (blocks)") {
-    m_use_special_mark = false;
-}
-
 BBMgr_TI_XL_FFX3::~BBMgr_TI_XL_FFX3() {
     dbgprintf("BBMgr_TI_XL_FFX3: dtor\n");
     FlashProgAPI* api = m_flash_api_p ? m_flash_api_p : LM_Phapi::Api();

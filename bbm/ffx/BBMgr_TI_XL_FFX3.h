@@ -19,10 +19,7 @@
 
 class BBMgr_TI_XL_FFX3 : public Ffx3MapScheme {
 public:
-    BBMgr_TI_XL_FFX3(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                     u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                     u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                     u32 bb_mark_offset);
+    using Ffx3MapScheme::Ffx3MapScheme;
     ~BBMgr_TI_XL_FFX3() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -31,6 +28,8 @@ public:
     void BlockNumTranslate(u32 logical, u32* phys) override;
     bool BadBlocksReadNotify() override;
     bool BMPBufferGenerate() override;
+    // The factory marks are judged by the device's own mark column.
+    bool HasSpecialBBmark() override { return false; }
     // Each socket's boot map: the physical block of every logical block
     // below the file-system start.
     void MapBlocks();
@@ -41,17 +40,17 @@ public:
     u32 Image2Padding() const { return m_dwImage2Padding; }
 
 protected:
-    u32* m_pBootMap[kMaxSockets];
-    u32 m_dwImage1Padding;
-    u32 m_dwImage2Padding;
-    u32 m_dwImage1Start;
-    u32 m_dwImage2Start;
-    u32 m_dwFSStart;
-    u32 m_dwImage1Blocks;
-    u32 m_dwImage2Blocks;
-    const char* m_pImage1StartName;
-    const char* m_pImage2StartName;
-    const char* m_pFSStartName;
-    const char* m_pImage1BlocksName;
-    const char* m_pImage2BlocksName;
+    u32* m_pBootMap[kMaxSockets] = {};
+    u32 m_dwImage1Padding = 0;
+    u32 m_dwImage2Padding = 0;
+    u32 m_dwImage1Start = 0;
+    u32 m_dwImage2Start = 0;
+    u32 m_dwFSStart = 0;
+    u32 m_dwImage1Blocks = 0;
+    u32 m_dwImage2Blocks = 0;
+    const char* m_pImage1StartName = "TI Parition: 1st Image Start Block";
+    const char* m_pImage2StartName = "TI Partition: 2nd Image Start Block";
+    const char* m_pFSStartName = "TI Partition: FS Image Start Block";
+    const char* m_pImage1BlocksName = "TI Partition: 1st Image Code Size (blocks)";
+    const char* m_pImage2BlocksName = "TI Partition: 2nd Image Code Size (blocks)";
 };

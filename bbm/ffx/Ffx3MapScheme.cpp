@@ -48,25 +48,6 @@ constexpr u8 merge[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
 
 }  // namespace
 
-Ffx3MapScheme::Ffx3MapScheme(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                             u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                             u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                             u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_usRBAStartNo(0),
-      m_usRBABlkAmount(0),
-      m_usUBAStartNo(0),
-      m_dwBMPLogicalBlock(0),
-      m_dwBMPBufferBytes(0),
-      m_pBMPBuffer{},
-      m_pBlankPage(nullptr),
-      m_pSpecialBBmark(nullptr),
-      m_dwLastBlock(0),
-      m_dwBMPBlock{0, 0, 0, 0},
-      m_use_special_mark(true) {}
-
 Ffx3MapScheme::~Ffx3MapScheme() {
     for (u32 s = 0; s < kMaxSockets; ++s)
         for (u32 c = 0; c < 2; ++c) {
@@ -254,7 +235,10 @@ void Ffx3MapScheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
     if (!m_pBlankPage) ErrorThrow(32, __LINE__, kFile, "not intialized");
     if (page == 0) {
         mode = DATA_MODE_PER_SOCKET;
-        for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_pBMPBuffer[s][copy];
+        for (u32 s = 0; s < kMaxSockets; ++s) {
+            data[s] = m_pBMPBuffer[s][copy];
+            MapPagePatch(data[s]);
+        }
     } else {
         mode = DATA_MODE_SHARED;
         for (u32 s = 0; s < kMaxSockets; ++s) data[s] = m_pBlankPage;
@@ -268,7 +252,7 @@ bool Ffx3MapScheme::BadBlocksReadNotify() {
 
 void Ffx3MapScheme::NewImageDataNotify() {}
 
-bool Ffx3MapScheme::HasSpecialBBmark() { return m_use_special_mark && m_dev_word_size == 2; }
+bool Ffx3MapScheme::HasSpecialBBmark() { return m_dev_word_size == 2; }
 
 u16* Ffx3MapScheme::GetSpecialBBmark() { return m_pSpecialBBmark; }
 

@@ -32,10 +32,7 @@
 
 class Ffx3MapScheme : public BadBlockMgr {
 public:
-    Ffx3MapScheme(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                  u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                  u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                  u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~Ffx3MapScheme() override;
 
     void BlockNumTranslate(u32 logical, u32* phys) override;
@@ -49,7 +46,8 @@ public:
     // The framework checks, then every socket's map and map pages.
     bool BadBlocksReadNotify() override;
     void NewImageDataNotify() override;
-    // A 16-bit device judges its factory mark in spare words 0 and 2.
+    // A 16-bit device judges its factory mark in spare words 0 and 2
+    // (unless a scheme declares no such table).
     bool HasSpecialBBmark() override;
     u16* GetSpecialBBmark() override;
 
@@ -125,6 +123,9 @@ protected:
     // Writes both map pages of socket s: header, map, spare 0xFF, and the
     // pairs exchanged on a 16-bit bus.
     void WriteMapPages(u32 s, const u32* map, const MapHeader& h);
+    // A map page of one socket (page 0 of a BBM block, page-buffer order)
+    // each time it is handed out for programming.
+    virtual void MapPagePatch(u8* page) { (void)page; }
 
     // The top-down walk: the BBM pair under the top blocks that are bad
     // (a good block above a bad neighbour is given up), then the
@@ -144,16 +145,14 @@ protected:
     // The replacement recorded for block b on socket s, 0 when none.
     u32 ReplacementOf(u32 s, u32 b) const;
 
-    u32 m_usRBAStartNo;
-    u32 m_usRBABlkAmount;
-    u32 m_usUBAStartNo;
-    u32 m_dwBMPLogicalBlock;
-    u32 m_dwBMPBufferBytes;
-    u8* m_pBMPBuffer[kMaxSockets][2];
-    u8* m_pBlankPage;
-    u16* m_pSpecialBBmark;
-    u32 m_dwLastBlock;
-    u32 m_dwBMPBlock[kMaxSockets];
-    // Whether the scheme declares the 16-bit factory-mark table.
-    bool m_use_special_mark;
+    u32 m_usRBAStartNo = 0;
+    u32 m_usRBABlkAmount = 0;
+    u32 m_usUBAStartNo = 0;
+    u32 m_dwBMPLogicalBlock = 0;
+    u32 m_dwBMPBufferBytes = 0;
+    u8* m_pBMPBuffer[kMaxSockets][2] = {};
+    u8* m_pBlankPage = nullptr;
+    u16* m_pSpecialBBmark = nullptr;
+    u32 m_dwLastBlock = 0;
+    u32 m_dwBMPBlock[kMaxSockets] = {};
 };

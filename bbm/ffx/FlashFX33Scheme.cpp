@@ -11,25 +11,6 @@ namespace {
 const char kNoMemory[] = "NO enough memory gotten\n";
 }  // namespace
 
-FlashFX33Scheme::FlashFX33Scheme(const Variant& variant, u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                 u32 blk_bad_max, u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p,
-                                 u8 dev_width, u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                 u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_dwHeaderBytes(0),
-      m_ReservedAreaBlocks(0),
-      m_dwSerialNumber(0),
-      m_variant(&variant) {
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        m_pHeader[s] = nullptr;
-        m_pPageBuffer[s] = nullptr;
-        m_HeaderPhyBlock[s] = dev_blocks - 2;
-        m_HeaderPhyBlockNext[s] = dev_blocks - 1;
-    }
-}
-
 FlashFX33Scheme::~FlashFX33Scheme() {
     for (u32 s = 0; s < kMaxSockets; ++s) {
         delete[] m_pHeader[s];
@@ -41,10 +22,10 @@ FlashFX33Scheme::~FlashFX33Scheme() {
 
 void FlashFX33Scheme::Initialize() {
     FlashProgAPI* api = Host();
-    const char* const file = m_variant->file;
+    const char* const file = SchemeVariant().file;
     const u32 D = m_dev_blocks;
     const u32 U = m_user_blocks;
-    u32 m = u32((u64(D) * m_variant->reservePer1024) >> 10);
+    u32 m = u32((u64(D) * SchemeVariant().reservePer1024) >> 10);
     u32 v = 0;
     if (api->SFValueGet("BB: max allowed", &v) && v < D) m = v;
     m_blk_bad_max = m;
@@ -59,7 +40,7 @@ void FlashFX33Scheme::Initialize() {
     // inside the device and the header inside one block.
     if (U > D) ErrorThrow(553, __LINE__, file, "Image blks exceed device blks");
     if (u64(m) + 2 > D) ErrorThrow(553, __LINE__, file, "RBA area exceeds device size.");
-    if (U < m_variant->headerFromTop) ErrorThrow(553, __LINE__, file, "Image too small for the header block");
+    if (U < SchemeVariant().headerFromTop) ErrorThrow(553, __LINE__, file, "Image too small for the header block");
     const u32 HB = ffx33::HeaderBytes(m_ReservedAreaBlocks);
     if (m_mainarea_sz_bytes == 0 || HB / m_mainarea_sz_bytes >= m_pages_per_block)
         ErrorThrow(553, __LINE__, file, "Header does not fit the header block");
@@ -143,7 +124,7 @@ bool FlashFX33Scheme::BadBlocksReadNotify() {
 
 int FlashFX33Scheme::BMPBufferGenerate() {
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_pHeader[s]) ErrorThrow(553, __LINE__, m_variant->file, kNoMemory);
+        if (!m_pHeader[s]) ErrorThrow(553, __LINE__, SchemeVariant().file, kNoMemory);
         const ffx33::BadList list{m_bb_table[s], m_bb_listed[s]};
         const ffx33::HeaderFields f{m_dev_blocks,         m_ReservedAreaBlocks,      m_pages_per_block,
                                     m_mainarea_sz_bytes,  m_dwSerialNumber,          HeaderNamed(s),
@@ -156,7 +137,7 @@ int FlashFX33Scheme::BMPBufferGenerate() {
 }
 
 void FlashFX33Scheme::BlockNumTranslate(u32 logical, u32* phys) {
-    if (!phys) ErrorThrow(32, __LINE__, m_variant->file, "assert failed: phys != NULL");
+    if (!phys) ErrorThrow(32, __LINE__, SchemeVariant().file, "assert failed: phys != NULL");
     if (logical == HeaderLogical()) {
         for (u32 s = 0; s < kMaxSockets; ++s) phys[s] = HeaderTarget(s);
         dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", int(phys[0]),
@@ -184,7 +165,7 @@ void FlashFX33Scheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** d
     mode = DATA_MODE_PER_SOCKET;
     const u32 B = m_mainarea_sz_bytes;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        if (!m_pPageBuffer[s] || !m_pHeader[s]) ErrorThrow(553, __LINE__, m_variant->file, kNoMemory);
+        if (!m_pPageBuffer[s] || !m_pHeader[s]) ErrorThrow(553, __LINE__, SchemeVariant().file, kNoMemory);
         std::memcpy(m_pPageBuffer[s], data[s], m_page_sz_bytes);
         std::memcpy(m_pPageBuffer[s], m_pHeader[s] + page * B, B);
         HeaderPagePatch(m_pPageBuffer[s]);

@@ -9,7 +9,7 @@
 // logical blocks (below U) are taken out of the program selection, all but
 // the header's.
 //
-// The schemes built on it differ only in what Variant names and in the
+// The schemes built on it differ only in the Variant they name and in the
 // hooks below (their own settings, layout checks and header-page spare
 // areas).
 //
@@ -31,10 +31,7 @@ public:
         bool headerOnHighest;
     };
 
-    FlashFX33Scheme(const Variant& variant, u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                    u32 blk_bad_max, u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                    u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                    u32 dev_area_size, u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~FlashFX33Scheme() override;
 
     void Initialize() override;
@@ -57,6 +54,9 @@ public:
     const u8* Header(u32 s) const { return s < kMaxSockets ? m_pHeader[s] : nullptr; }
 
 protected:
+    // The scheme's Variant.
+    virtual const Variant& SchemeVariant() const = 0;
+
     // Hooks of Initialize, both before the framework's Initialize.  The
     // scheme's own settings, read after "Serial Number" and before its
     // value goes to the debug output; they may end the job.
@@ -68,28 +68,27 @@ protected:
     virtual void HeaderPagePatch(u8* page) { (void)page; }
 
     // The image block that carries the header.
-    u32 HeaderLogical() const { return m_user_blocks - m_variant->headerFromTop; }
+    u32 HeaderLogical() const { return m_user_blocks - SchemeVariant().headerFromTop; }
     // Header pages of the header's logical block: 0 .. HB / B.
     bool IsHeaderPage(u32 block, u32 page) const {
         return block == HeaderLogical() && page <= m_dwHeaderBytes / m_mainarea_sz_bytes;
     }
     // The header block that receives the header, and the one it names.
     u32 HeaderTarget(u32 s) const {
-        return m_variant->headerOnHighest ? m_HeaderPhyBlockNext[s] : m_HeaderPhyBlock[s];
+        return SchemeVariant().headerOnHighest ? m_HeaderPhyBlockNext[s] : m_HeaderPhyBlock[s];
     }
     u32 HeaderNamed(u32 s) const {
-        return m_variant->headerOnHighest ? m_HeaderPhyBlock[s] : m_HeaderPhyBlockNext[s];
+        return SchemeVariant().headerOnHighest ? m_HeaderPhyBlock[s] : m_HeaderPhyBlockNext[s];
     }
 
-    u32 m_dwHeaderBytes;
-    u8* m_pHeader[kMaxSockets];
-    u8* m_pPageBuffer[kMaxSockets];
-    u32 m_ReservedAreaBlocks;
-    u32 m_dwSerialNumber;
-    // Per socket the next good block below the highest, and the highest.
-    u32 m_HeaderPhyBlock[kMaxSockets];
-    u32 m_HeaderPhyBlockNext[kMaxSockets];
-
-private:
-    const Variant* m_variant;
+    u32 m_dwHeaderBytes = 0;
+    u8* m_pHeader[kMaxSockets] = {};
+    u8* m_pPageBuffer[kMaxSockets] = {};
+    u32 m_ReservedAreaBlocks = 0;
+    u32 m_dwSerialNumber = 0;
+    // Per socket the next good block below the highest, and the highest;
+    // the top two blocks until the power-up finds them.
+    u32 m_HeaderPhyBlock[kMaxSockets] = {m_dev_blocks - 2, m_dev_blocks - 2, m_dev_blocks - 2, m_dev_blocks - 2};
+    u32 m_HeaderPhyBlockNext[kMaxSockets] = {m_dev_blocks - 1, m_dev_blocks - 1, m_dev_blocks - 1,
+                                             m_dev_blocks - 1};
 };

@@ -12,9 +12,6 @@ BBMgr_GBBM22_AMAX::BBMgr_GBBM22_AMAX(u32 dev_blocks, u32 user_blocks, u32 pages_
                                   flash_api_p, dev_width, die_area_start, die_data_start, die_area_end,
                                   die_data_end, dev_area_size, bb_mark_offset, kFile) {}
 
-// The class name is printed by the destructor it shares with its base.
-BBMgr_GBBM22_AMAX::~BBMgr_GBBM22_AMAX() = default;
-
 BadBlockMgr* BBMgr_GBBM22_AMAX::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_GBBM22_AMAX>(p, 0); }
 
 void BBMgr_GBBM22_AMAX::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {

@@ -11,13 +11,10 @@
 // complemented SmEcc512 code of that sector.
 #pragma once
 
-#include "BadBlockMgr.h"
-#include "pcb/PcbRecords.h"
-#include "RbaLayout.h"
+#include "pcb/PcbScheme.h"
 
-class BBMgr_GBBM22_SMDImageFormat : public BadBlockMgr {
+class BBMgr_GBBM22_SMDImageFormat : public PcbScheme {
 public:
-    static constexpr u32 kPcbBlocks = 6;
     static constexpr u32 kKinds = 7;
     static constexpr u8 kEpiaKind = 6;
     static constexpr u32 kEpiaFieldBytes = 252;
@@ -32,22 +29,10 @@ public:
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
-    void BlockNumTranslate(u32 logical, u32* phys) override;
-    u32 NumBlocksProgGet() override;
-    u32 NumBlocksReadGet() override;
-    u32 NumWordsProgPerPageGet(u32 block, u32 page) override;
-    u32 NumWordsReadPerPageGet(u32 block, u32 page) override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    bool BadBlocksReadNotify() override;
-    void NewImageDataNotify() override;
 
-    virtual int PCBBufferGenerate();
-    virtual int CalculateReplacementBlks();
-
-    u32 PcbBlock(u32 k, u32 socket) const { return m_pcb_block[k % kPcbBlocks][socket % kMaxSockets]; }
-    u32 ImageBlocks() const { return ImageCount; }
     // Map entries a socket may have: what the served map sectors hold.
-    u32 MapCapacity() const;
+    u32 MapCapacity() const override;
 
 protected:
     // For the same scheme registered under another class name: the debug
@@ -57,39 +42,25 @@ protected:
                                 u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
                                 u32 dev_area_size, u32 bb_mark_offset, const char* className);
 
-    void SetSpareAreaValues(u8* main, u8* spare, u8 kind);
-    void SetSpareAreaValuesLargeDW(u8* main, u8* spare, u8 kind);
+    const Plan& PlanOf() const override;
+    // Sector pages of 2048 main bytes and four 16-byte spare groups.
+    bool LargePagesFit() const override;
+    void ReadSchemeSettings() override;
+    void MakePartTable() override;
+    // Kinds 5 (the second unlocked header) and 6 (EPIA) past the shared ones.
+    void WriteRecord(u8 kind, u32 socket, u8* page) override;
     // The 2.2 block map: up to 127 entries per 512-byte sector, every
     // sector that fits the main area beginning FE FC 01 00.
-    void WriteMap(u8* dst, u32 socket, u32 lo, u32 hi) const;
-    u8* KindBuf(u8 kind, u32 socket) const { return m_kind[kind % kKinds][socket % kMaxSockets]; }
+    void WriteMap(u8* dst, u32 socket, u32 lo, u32 hi) const override;
 
 private:
-    void FreeBuffers();
-    RbaLayout Layout() const;
     void ReadEpiaText(const char* name, u32 at);
     // Sector page of socket s from sector a of kind ka and (when kb < kKinds)
     // sector b of kind kb; a blank second half otherwise.
     u8* SectorPage(u32 s, u8 ka, u32 a, u8 kb, u32 b);
 
-    u8 m_bus_width;
-    u32 m_usRBAStartNo = 0;
-    u32 m_usRBABlkAmount = 0;
-    u32 m_usUBAStartNo = 0;
-    u32 ImageCount = 0;
-    u32 m_UnlockedAreaStartBlk = 0;
-    u32 m_pcb_block[kPcbBlocks][kMaxSockets] = {};
     u32 m_epia_id = 0;
     u32 m_epia_size = 0;
     u8 m_epia_text[512];
-    u32 m_page_bytes = 0;
-    u8* m_kind[kKinds][kMaxSockets] = {};  // carved from the host work buffer
-    u8* m_blank = nullptr;
-    u8* m_build[kMaxSockets] = {};
-    PcbPartitionList m_parts;
-    u32 m_part_count = 0;
-    PcbPartEntry* m_part_table = nullptr;
-    const char* m_unlocked_name;
-    u32 m_unlocked_value = 13;
     const char* m_class_name;
 };

@@ -8,59 +8,53 @@
 
 namespace {
 const char kFile[] = "BBMgr_GBBM2_UPCB";
-constexpr u32 kSector = 512;
-constexpr u32 kGroup = 16;
-constexpr u32 kGroupsAt = 4 * kSector;
 // Bytes 10 and 11 of a header hold the PCB block it names.
 constexpr u32 kHeaderBlockField = 10;
 }  // namespace
 
 const char* const BBMgr_GBBM2_UPCB::kLpcbLocationName = "LPCB location in image file";
 
-BBMgr_GBBM2_UPCB::BBMgr_GBBM2_UPCB(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                   u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                   u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                   u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_GBBM2(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset) {
-    // 512-word pages carry the small-page spare bytes whatever the bus.
-    SmallPageSpareOnEveryWidth();
-    AfterLayoutSettings(&BBMgr_GBBM2_UPCB::ReadLocation);
-    OwnDestructorText();
-}
-
 BBMgr_GBBM2_UPCB::~BBMgr_GBBM2_UPCB() {
     dbgprintf("BBMgr_GBBM2_UPCB: dtor\n");
+    OwnDestructorText();
     delete[] m_extra;
 }
 
 BadBlockMgr* BBMgr_GBBM2_UPCB::Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_GBBM2_UPCB>(p, 0); }
 
-void BBMgr_GBBM2_UPCB::ReadLocation(BBMgr_GBBM2& self) {
-    BBMgr_GBBM2_UPCB& me = static_cast<BBMgr_GBBM2_UPCB&>(self);
-    FlashProgAPI* api = me.Host();
+const PcbScheme::Plan& BBMgr_GBBM2_UPCB::PlanOf() const {
+    static const Plan plan = [] {
+        Plan p = ModelPlan();
+        p.x16Spare = kX16SmallPage;  // 512-word pages carry the small-page spare bytes whatever the bus
+        p.pcbRead = true;
+        return p;
+    }();
+    return plan;
+}
+
+void BBMgr_GBBM2_UPCB::ReadSchemeSettings() {
+    FlashProgAPI* api = Host();
     u32 loc = 0;
-    me.SFValueGetPrivate(kLpcbLocationName, &loc, __LINE__, kFile);
+    SFValueGetPrivate(kLpcbLocationName, &loc, __LINE__, kFile);
     char msg[96];
     switch (loc) {
-    case 0: api->EvtLogPost("m_LPCB_Location=0, Next block after UPCB#2"); me.m_LPCB_Location = 0; break;
-    case 1: api->EvtLogPost("m_LPCB_Location=1, Last block of device image"); me.m_LPCB_Location = 1; break;
+    case 0: api->EvtLogPost("m_LPCB_Location=0, Next block after UPCB#2"); m_LPCB_Location = 0; break;
+    case 1: api->EvtLogPost("m_LPCB_Location=1, Last block of device image"); m_LPCB_Location = 1; break;
     case 2:
         api->EvtLogPost("m_LPCB_Location=2, Last block of device image (DLL handle)");
-        me.m_LPCB_Location = 0;
+        m_LPCB_Location = 0;
         break;
     default:
         std::snprintf(msg, sizeof msg, "Error: m_LPCB_Location = %u is larger than 2", loc);
         api->EvtLogPost(msg);
-        me.m_LPCB_Location = 0;
+        m_LPCB_Location = 0;
         break;
     }
 }
 
 void BBMgr_GBBM2_UPCB::Initialize() {
     // The model reads the layout, allocates the record buffers, reads the
-    // location (ReadLocation, right after its "m_UnlockedAreaStartBlk=..."
+    // location (ReadSchemeSettings, right after its "m_UnlockedAreaStartBlk=..."
     // line and before the layout checks, so a missing location is reported
     // before a bad layout) and runs the layout checks.  Its selection loop
     // is empty here, since the PCB blocks are part of the read range.
@@ -72,8 +66,6 @@ void BBMgr_GBBM2_UPCB::Initialize() {
     if (!m_extra) ErrorThrow(553, __LINE__, kFile, "Out of memory");
     std::memset(m_extra, 0xFF, m_page_sz_bytes);
 }
-
-u32 BBMgr_GBBM2_UPCB::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
 void BBMgr_GBBM2_UPCB::PageDataGetExtra(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
     if (!data) ErrorThrow(32, __LINE__, kFile, "assert failed: data != NULL");
@@ -113,24 +105,22 @@ void BBMgr_GBBM2_UPCB::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePage
 }
 
 void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) {
-    if (!data) ErrorThrow(32, __LINE__, kFile, "assert failed: data != NULL");
-    const u32 imageCount = ImageBlocks();
-    if (block > NumBlocksProgGet() || page >= m_pages_per_block) ErrorThrow(40, __LINE__, kFile, nullptr);
-    if (block < imageCount || m_page_size == 512) {
-        // Image blocks, and the whole 512-word plan, as in the model.
+    if (m_page_size == 512) {
+        // The whole 512-word plan of the model, after this scheme's own
+        // checks of the request.
+        CheckPageRequest(block, page, data, kFile);
         BBMgr_GBBM2::PageDataGet(block, page, mode, data, ipi);
         return;
     }
-    const u32 k = block - imageCount;
-    if (k >= kPcbBlocks) ErrorThrow(40, __LINE__, kFile, nullptr);
+    u32 k = 0;
+    if (!PcbPageOf(block, page, mode, data, ipi, kFile, k)) return;
     if (m_page_size != 1024 && m_page_size != 2048) {
         if (m_page_size == 256) ErrorThrow(552, __LINE__, kFile, "Under development.");
         dbgprintf("m_page_size = %d\n", int(m_page_size));
         ErrorThrow(552, __LINE__, kFile, "Not defined spare area.");
     }
     if (page >= 2) {
-        mode = DATA_MODE_SHARED;
-        for (u32 s = 0; s < kMaxSockets; ++s) data[s] = BlankBuf();
+        ServeBlank(DATA_MODE_SHARED, mode, data);
         return;
     }
 
@@ -141,21 +131,13 @@ void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** 
         DATA_MODE_E m = DATA_MODE_SHARED;
         u8* d[kMaxSockets] = {nullptr, nullptr, nullptr, nullptr};
         if (k == 2 && m_LPCB_Location == 1) PageDataGetExtra(m_dev_blocks - 1, 0, m, d, ipi);
-        else BadBlockMgr::PageDataGet(imageCount + k, 0, m, d, ipi);
+        else BadBlockMgr::PageDataGet(ImageBlocks() + k, 0, m, d, ipi);
         image = d[0];
     }
     const bool swap = m_dev_word_size == 2 && !Host()->JobInfoFlagGet(8);
-    const u32 size = PcbBufSize();
     mode = DATA_MODE_PER_SOCKET;
     for (u32 s = 0; s < kMaxSockets; ++s) {
-        u8* out = BuildBuf(s);
-        const u8* rec = PcbBuf(kind, s);
-        const u8* recSpare = rec + m_mainarea_sz_bytes;
-        if (image != out) std::memcpy(out, image, size);
-        std::memcpy(out, rec, kSector);
-        std::memcpy(out + kSector, rec, kSector);
-        std::memcpy(out + kGroupsAt, recSpare, kGroup);
-        std::memcpy(out + kGroupsAt + kGroup, recSpare, kGroup);
+        u8* out = LargeRecordPage(s, kind, image);
         if (page == 0 && k == 1) {
             // The second copy names the first, so each copy finds the other.
             const u32 other = PcbBlock(0, s);
@@ -165,12 +147,7 @@ void BBMgr_GBBM2_UPCB::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** 
                 f[swap ? 0 : 1] = u8(other >> 8);
             }
         }
-        if (page == 1) {
-            std::memcpy(out + 2 * kSector, rec, PcbBlockMap::kHeadBytes);
-            std::memcpy(out + 3 * kSector, rec, PcbBlockMap::kHeadBytes);
-            std::memcpy(out + kGroupsAt + 2 * kGroup, recSpare, kGroup);
-            std::memcpy(out + kGroupsAt + 3 * kGroup, recSpare, kGroup);
-        }
+        if (page == 1) SecondPair(out, KindBuf(kind, s), PcbBlockMap::kHeadBytes);
         data[s] = out;
     }
 }

@@ -13,10 +13,7 @@
 
 class BBMgr_GBBM2_UPCB : public BBMgr_GBBM2 {
 public:
-    BBMgr_GBBM2_UPCB(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                     u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                     u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                     u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_GBBM2::BBMgr_GBBM2;
     ~BBMgr_GBBM2_UPCB() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -24,7 +21,6 @@ public:
     static const char* const kLpcbLocationName;  // "LPCB location in image file"
 
     void Initialize() override;
-    u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
     void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
 
@@ -34,11 +30,13 @@ public:
 
     u32 LpcbLocation() const { return m_LPCB_Location; }
 
-private:
-    // Reads and logs "LPCB location in image file"; the model calls it
+protected:
+    const Plan& PlanOf() const override;
+    // Reads and logs "LPCB location in image file"; the model reads it
     // between its layout log lines and its layout checks.
-    static void ReadLocation(BBMgr_GBBM2& self);
+    void ReadSchemeSettings() override;
 
+private:
     u32 m_LPCB_Location = 0;
     u8* m_extra = nullptr;  // one image page fetched from the host
 };

@@ -24,15 +24,9 @@ public:
 
     void Initialize() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    int PCBBufferGenerate() override;
-
-    u32 PartitionCount() const { return m_partition_num; }
 
 protected:
+    const Plan& PlanOf() const override;
+    void MakePartTable() override;
     void InitializePartInfo();
-
-private:
-    PcbPartitionList m_parts;
-    u8 m_partition_num = 0;
-    PcbPartEntry m_part_table[PcbPartTable::kMaxEntries] = {};
 };

@@ -24,7 +24,7 @@ enum PcbBufferKind : u8 {
     kPcbLockedHeader = 2,    // "LOCKPCHD"
     kPcbUnlockedMap = 3,     // UBMP
     kPcbLockedMap = 4,       // LBMP
-    kPcbEmptyMap = 5,        // an empty map shared by all sockets
+    kPcbEmptyMap = 5,        // an empty map (the head alone)
 };
 constexpr u32 kPcbBufferKinds = 5;  // kinds every scheme keeps per socket
 

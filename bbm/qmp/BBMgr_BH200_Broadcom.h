@@ -7,14 +7,11 @@
 // the device block behind it.  No special mark table.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_BH200_Broadcom : public BBMgr_QmpBase {
+class BBMgr_BH200_Broadcom : public TraitsScheme<BBMgr_BH200_Broadcom, BBMgr_QmpBase> {
 public:
-    BBMgr_BH200_Broadcom(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                         u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                         u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                         u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_BH200_Broadcom() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

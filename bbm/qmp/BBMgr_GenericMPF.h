@@ -2,16 +2,30 @@
 // program range holds exactly the image blocks of the used partitions, in
 // any order, with the fixed mark table of spare words 0 and 5 for small
 // pages.  Base of "X-Loader Skip" and "NFC MPF".
+//
+// BBMgr_QmpGenericRange carries that program range; "Skip MPF BTSS" shares
+// it.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_GenericMPF : public BBMgr_QmpBase {
+class BBMgr_QmpGenericRange : public BBMgr_QmpBase {
 public:
-    BBMgr_GenericMPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                     u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                     u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                     u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_QmpBase::BBMgr_QmpBase;
+
+    // The generic range style and the shortage text of the schemes that use
+    // it, with the scheme's file name.
+    static QmpTraits GenericTraits(const char* file);
+
+protected:
+    // The range is put together block by block, so holes, an unused first
+    // partition and any order are fine; what the maps cannot place is not.
+    void CheckPartitions() override;
+};
+
+class BBMgr_GenericMPF : public TraitsScheme<BBMgr_GenericMPF, BBMgr_QmpGenericRange> {
+public:
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_GenericMPF() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -21,10 +35,5 @@ public:
     bool HasSpecialBBmark() override;
 
 protected:
-    BBMgr_GenericMPF(const QmpTraits& traits, u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                     u32 blk_bad_max, u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p,
-                     u8 dev_width, u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                     u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
     void BuildMarkTable() override;
-    void CheckPartitions() override;
 };

@@ -3,14 +3,11 @@
 // Offset" and "Bad Block Mark Masks", whatever the page size.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_HarmanMPF : public BBMgr_QmpBase {
+class BBMgr_HarmanMPF : public TraitsScheme<BBMgr_HarmanMPF, BBMgr_QmpBase> {
 public:
-    BBMgr_HarmanMPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                    u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                    u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                    u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_HarmanMPF() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -23,6 +20,13 @@ public:
     // of fewer words ends the table at its last word.  Beyond it the table
     // holds only skip codes, so the verdict is the same.
     static u32 TableEntries(u32 fixed, u32 spareWords) { return spareWords < fixed ? spareWords : fixed; }
+    // The Harman table of a device into table: TableEntries(kTableEntries,
+    // spareWords) entries from the host (stored before anything can fail,
+    // so the owner frees it whatever happens), their codes from the
+    // settings (SpecialBBmark::ApplySettings).  Also the table of "Harman
+    // Multiple Partition V2 style" and "Multiple Parition Skip for MLC".
+    static void BuildTable(FlashProgAPI* api, u16*& table, u32 spareWords, u32 mainWords, u32 width,
+                           const char* file);
 
 protected:
     void BuildMarkTable() override;

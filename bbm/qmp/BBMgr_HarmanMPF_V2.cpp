@@ -4,7 +4,6 @@
 
 #include "os/ose.h"
 #include "qmp/BBMgr_HarmanMPF.h"
-#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_HarmanMPF_V2";
@@ -12,23 +11,9 @@ const char kValidPageFmt[] = "QMP Partition %d validpagecnt";
 }  // namespace
 
 const QmpTraits& BBMgr_HarmanMPF_V2::DefaultTraits() {
-    static const QmpTraits t = [] {
-        QmpTraits r{};
-        r.file = kFile;
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
-        return r;
-    }();
+    static const QmpTraits t = QmpSchemeTraits(kFile, "Not enough blocks in partition %d on DUT%d \n");
     return t;
 }
-
-BBMgr_HarmanMPF_V2::BBMgr_HarmanMPF_V2(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                       u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                       FlashProgAPI* flash_api_p, u8 dev_width,
-                                       u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                       u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_QmpBase(DefaultTraits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                    page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                    die_data_start, die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
 
 BBMgr_HarmanMPF_V2::~BBMgr_HarmanMPF_V2() { dbgprintf("BBMgr_HarmanMPF_V2: dtor\n"); }
 
@@ -51,9 +36,7 @@ void BBMgr_HarmanMPF_V2::CheckPartitions() {
 }
 
 void BBMgr_HarmanMPF_V2::BuildMarkTable() {
-    const u32 n = BBMgr_HarmanMPF::TableEntries(BBMgr_HarmanMPF::kTableEntries, m_spare_sz);
-    m_pSpecialBBmark = SpecialBBmark::Alloc(Host(), n, kFile);
-    SpecialBBmark::ApplySettings(Host(), m_pSpecialBBmark, n, m_page_size, m_dev_width, kFile);
+    BBMgr_HarmanMPF::BuildTable(Host(), m_pSpecialBBmark, m_spare_sz, m_page_size, m_dev_width, kFile);
 }
 
 void BBMgr_HarmanMPF_V2::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,

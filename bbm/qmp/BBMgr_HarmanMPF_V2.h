@@ -4,14 +4,11 @@
 // after the partition's valid data stay unwritten.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_HarmanMPF_V2 : public BBMgr_QmpBase {
+class BBMgr_HarmanMPF_V2 : public TraitsScheme<BBMgr_HarmanMPF_V2, BBMgr_QmpBase> {
 public:
-    BBMgr_HarmanMPF_V2(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                       u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                       u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                       u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_HarmanMPF_V2() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

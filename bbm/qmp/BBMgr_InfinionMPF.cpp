@@ -9,9 +9,7 @@ const char kFile[] = "BBMgr_InfinionMPF";
 
 const QmpTraits& BBMgr_InfinionMPF::DefaultTraits() {
     static const QmpTraits t = [] {
-        QmpTraits r{};
-        r.file = kFile;
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
+        QmpTraits r = QmpSchemeTraits(kFile, "Not enough blocks in partition %d on DUT%d \n");
         r.names.start = "IMP Partition %d Start";
         r.names.end = "IMP Partition %d End";
         r.names.length = "IMP Partition %d Length";
@@ -19,15 +17,6 @@ const QmpTraits& BBMgr_InfinionMPF::DefaultTraits() {
     }();
     return t;
 }
-
-BBMgr_InfinionMPF::BBMgr_InfinionMPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                     u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                     FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                                     u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                     u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_QmpBase(DefaultTraits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                    page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                    die_data_start, die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
 
 BBMgr_InfinionMPF::~BBMgr_InfinionMPF() { dbgprintf("BBMgr_InfinionMPF: dtor\n"); }
 

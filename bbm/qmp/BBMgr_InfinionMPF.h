@@ -5,14 +5,11 @@
 // second mark in (52 and 53 on 8-bit devices, 26 and 27 on 16-bit ones).
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_InfinionMPF : public BBMgr_QmpBase {
+class BBMgr_InfinionMPF : public TraitsScheme<BBMgr_InfinionMPF, BBMgr_QmpBase> {
 public:
-    BBMgr_InfinionMPF(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                      u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                      u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                      u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_InfinionMPF() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);

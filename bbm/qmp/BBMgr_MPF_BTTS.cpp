@@ -22,27 +22,12 @@ constexpr ecc::Crc<1> kCrc(ecc::CrcModel{16, 0x8005, 0x4F4E, false, false, 0});
 
 const QmpTraits& BBMgr_MPF_BTTS::DefaultTraits() {
     static const QmpTraits t = [] {
-        QmpTraits r{};
-        r.file = kFile;
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
+        QmpTraits r = GenericTraits(kFile);
         r.names.attribute = "QMP Partition %d Attribute";
-        r.range = QmpTraits::kRangeGeneric;
-        r.applyEach = false;
         return r;
     }();
     return t;
 }
-
-BBMgr_MPF_BTTS::BBMgr_MPF_BTTS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                               u32 blk_bad_max, u32 page_size, u32 spare_size,
-                               FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                               u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                               u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_QmpBase(DefaultTraits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                    page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                    die_data_start, die_area_end, die_data_end, dev_area_size, bb_mark_offset),
-      m_dwMainBytes(m_mainarea_sz_bytes),
-      m_dwPageBytes(m_page_sz_bytes) {}
 
 BBMgr_MPF_BTTS::~BBMgr_MPF_BTTS() {
     // The work buffer is the host's; the maps go with the base.
@@ -59,13 +44,8 @@ u16* BBMgr_MPF_BTTS::GetSpecialBBmark() { return nullptr; }
 
 void BBMgr_MPF_BTTS::BuildMarkTable() {}
 
-void BBMgr_MPF_BTTS::CheckPartitions() {
-    // The range is put together block by block: any order is fine, what the
-    // maps cannot place is not.
-    m_qmp.CheckStartLength();
-    m_qmp.CheckModel(false, false);
-}
-
+// Not BBMgr_QmpBase::Initialize: block 0 joins the range and the work
+// buffer is checked before the maps are taken, and there is no mark table.
 void BBMgr_MPF_BTTS::Initialize() {
     // The record has room for 1020 block numbers in its main area; a socket
     // with more bad blocks fails the base check "To many bad blocks".

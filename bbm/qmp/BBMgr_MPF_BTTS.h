@@ -22,14 +22,11 @@
 // 2Ps + P, P = page bytes with spare).  No special mark table.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/BBMgr_GenericMPF.h"
 
-class BBMgr_MPF_BTTS : public BBMgr_QmpBase {
+class BBMgr_MPF_BTTS : public TraitsScheme<BBMgr_MPF_BTTS, BBMgr_QmpGenericRange> {
 public:
-    BBMgr_MPF_BTTS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                   u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                   u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                   u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_MPF_BTTS() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -73,15 +70,14 @@ public:
     u32 Attribute(u32 j) const { return j < m_qmp.Count() ? m_qmp.m_dwPartitionAttribute[j] : 0; }
 
 protected:
-    void CheckPartitions() override;
     void BuildMarkTable() override;
 
     void PutWordIntoWorkspace(unsigned short word, u32 offset);
     void SetWorkSpace_FF();
     void BuildPages(u32 s);
 
-    u32 m_dwMainBytes;
-    u32 m_dwPageBytes;
+    u32 m_dwMainBytes = m_mainarea_sz_bytes;
+    u32 m_dwPageBytes = m_page_sz_bytes;
     u32 m_dwWorkBufSize = 0;
     u8* m_pWorkBuf = nullptr;
 };

@@ -6,19 +6,16 @@
 
 #include "qmp/BBMgr_QualcommMPF_21.h"
 
-class BBMgr_NC_L300_04 : public BBMgr_QmpV21Base {
+class BBMgr_NC_L300_04 : public TraitsScheme<BBMgr_NC_L300_04, BBMgr_QmpV21Base> {
 public:
-    BBMgr_NC_L300_04(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                     u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                     u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                     u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_NC_L300_04() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
-
-    bool MapBlocks() override;
+    static const QmpTraits& DefaultTraits();
 
 protected:
     void CheckPartitions() override;
+    bool MapPartition(u32 s, u32 n, const QmpBadList& bad) override;
     u32 MarkEntryOf16BitPosition(u32 p) const override { return p; }
 };

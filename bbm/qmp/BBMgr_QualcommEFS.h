@@ -5,12 +5,15 @@
 // "EFS: Device Start block" on.  The bad blocks before the device's
 // file-system start must fit into the padding.
 //
-// BBMgr_EfsBase carries the layout; the three EFS schemes differ in their
-// per-socket checks and in what the padding maps to.
+// BBMgr_EfsBase carries the layout and the per-socket checks of the
+// MSM6100 form; the three EFS schemes differ in whether a bad device
+// file-system start block fails a socket, in the checks of the MSM6280 form
+// and in what the padding maps to.
 #pragma once
 
 #include "BBMgr_Qualcomm.h"
 #include "QmpPartition.h"
+#include "TraitsScheme.h"
 
 class BBMgr_EfsBase : public BBMgr_Qualcomm {
 public:
@@ -40,8 +43,13 @@ public:
 
 protected:
     // The scheme's checks of socket s: the message of the first that fails,
-    // or null (text room of 128 characters).
-    virtual const char* CheckSocket(u32 s, char* text) = 0;
+    // or null (text room of 128 characters).  This form: the allowance, a
+    // good device file-system start block where FsStartMustBeGood, the bad
+    // blocks up to that block against the padding.
+    virtual const char* CheckSocket(u32 s, char* text);
+    // A bad device file-system start block fails the socket (else it is
+    // skipped and counts against the padding).
+    virtual bool FsStartMustBeGood() const { return false; }
     // Padding blocks continue the boot/code walk (else they stay empty).
     virtual bool MapsPadding() const { return false; }
     // Listed bad blocks of socket s at or below block b.
@@ -58,16 +66,15 @@ protected:
     QmpPartition m_maps;  // only its per-socket maps: m_maps.m_dwBlockMap
 };
 
-class BBMgr_QualcommEFS : public BBMgr_EfsBase {
+class BBMgr_QualcommEFS : public TraitsScheme<BBMgr_QualcommEFS, BBMgr_EfsBase> {
 public:
-    BBMgr_QualcommEFS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                      u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                      u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                      u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_QualcommEFS() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    // The file name errors carry: all the scheme states to its base.
+    static const char* DefaultTraits() { return "BBMgr_QualcommEFS"; }
 
 protected:
-    const char* CheckSocket(u32 s, char* text) override;
+    bool FsStartMustBeGood() const override { return true; }
 };

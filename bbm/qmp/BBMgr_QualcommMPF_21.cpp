@@ -5,14 +5,12 @@
 #include "os/ose.h"
 #include "SpecialBBmark.h"
 
-BBMgr_QmpV21Base::BBMgr_QmpV21Base(const QmpTraits& traits, u32 dev_blocks, u32 user_blocks,
-                                   u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                                   u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                   u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                   u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_QmpBase(traits, dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size,
-                    spare_size, flash_api_p, dev_width, die_area_start, die_data_start,
-                    die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
+QmpTraits BBMgr_QmpV21Base::V21Traits(const char* file) {
+    QmpTraits r = QmpSchemeTraits(file, "Not enough blocks in partition %d on DUT%d \n");
+    r.names.firstNumber = 0;
+    r.partitions = 0;  // from "QMP Max Partitions"
+    return r;
+}
 
 void BBMgr_QmpV21Base::Initialize() {
     BadBlockMgr::Initialize();
@@ -61,20 +59,27 @@ void BBMgr_QmpV21Base::CheckPartitions() { m_qmp.CheckModel(true, true, m_dwData
 
 bool BBMgr_QmpV21Base::MapBlocks() {
     bool noneLeft = false;
-    const u32 d = m_dwDataOffsetBlocks;
     for (u32 s = 0; s < kMaxSockets; ++s) {
         m_qmp.ClearMap(s);
         const QmpBadList bad = QmpBadList::Of(*this, s);
-        for (u32 n = 0; n < m_qmp.Count(); ++n) {
-            if (!m_qmp.IsPartitionUsed(n)) continue;
-            if (m_qmp.CheckReserve(s, n, bad, m_traits.shortageFmt)) noneLeft = true;
-            // Logical Start + D + i lands on the (i + 1)-th good block from
-            // Start; the D logical blocks before it are outside the range.
-            const u32 start = m_qmp.m_dwPartitionStartBlock[n];
-            m_qmp.MapSkip(s, n, bad, int64_t(start) - int64_t(d), start);
-        }
+        for (u32 n = 0; n < m_qmp.Count(); ++n)
+            if (m_qmp.IsPartitionUsed(n) && MapPartition(s, n, bad)) noneLeft = true;
     }
     return noneLeft;
+}
+
+bool BBMgr_QmpV21Base::MapPartition(u32 s, u32 n, const QmpBadList& bad) {
+    const bool noneLeft = m_qmp.CheckReserve(s, n, bad, m_traits.shortageFmt);
+    SkipFromStart(s, n, bad);
+    return noneLeft;
+}
+
+void BBMgr_QmpV21Base::SkipFromStart(u32 s, u32 n, const QmpBadList& bad) {
+    // The D logical blocks before Start + D are outside the range.  Bad
+    // blocks below Start belong to the partitions before: they must not
+    // shift this one (its reader skips from Start).
+    const u32 start = m_qmp.m_dwPartitionStartBlock[n];
+    m_qmp.MapSkip(s, n, bad, int64_t(start) - int64_t(m_dwDataOffsetBlocks), start);
 }
 
 void BBMgr_QmpV21Base::BuildMarkTable() {
@@ -103,29 +108,10 @@ void BBMgr_QmpV21Base::BuildMarkTable() {
 
 // ---------------------------------------------------------------------------
 
-namespace {
-const QmpTraits& TraitsV21() {
-    static const QmpTraits t = [] {
-        QmpTraits r{};
-        r.file = "BBMgr_QualcommMPF_21";
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
-        r.names.firstNumber = 0;
-        r.partitions = 0;  // from "QMP Max Partitions"
-        return r;
-    }();
+const QmpTraits& BBMgr_QualcommMPF_21::DefaultTraits() {
+    static const QmpTraits t = V21Traits("BBMgr_QualcommMPF_21");
     return t;
 }
-}  // namespace
-
-BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                           u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                           FlashProgAPI* flash_api_p, u8 dev_width,
-                                           u32 die_area_start, u32 die_data_start,
-                                           u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                                           u32 bb_mark_offset)
-    : BBMgr_QmpV21Base(TraitsV21(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                       page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                       die_data_start, die_area_end, die_data_end, dev_area_size, bb_mark_offset) {}
 
 BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() { dbgprintf("BBMgr_QualcommMPF_21: dtor\n"); }
 

@@ -10,16 +10,18 @@
 // differs in its map and its mark position unit.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
 class BBMgr_QmpV21Base : public BBMgr_QmpBase {
 public:
-    BBMgr_QmpV21Base(const QmpTraits& traits, u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                     u32 blk_bad_max, u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p,
-                     u8 dev_width, u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                     u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using BBMgr_QmpBase::BBMgr_QmpBase;
+
+    // The v2.1 traits (partitions numbered from 0, their number from "QMP
+    // Max Partitions", the DUT shortage text) with the scheme's file name.
+    static QmpTraits V21Traits(const char* file);
 
     void Initialize() override;
+    // Per socket: the map cleared, then MapPartition for each used partition.
     bool MapBlocks() override;
 
     u32 DataOffsetBlocks() const { return m_dwDataOffsetBlocks; }
@@ -33,21 +35,25 @@ protected:
     void CheckPartitions() override;
     // Table entry of "BB Mark position" P on a 16-bit device.
     virtual u32 MarkEntryOf16BitPosition(u32 p) const = 0;
+    // Maps used partition n of socket s: the reserve check, then
+    // SkipFromStart.  True when a failure left no socket in the job.
+    virtual bool MapPartition(u32 s, u32 n, const QmpBadList& bad);
+    // Logical Start + D + i of partition n onto socket s's (i + 1)-th good
+    // block from Start.
+    void SkipFromStart(u32 s, u32 n, const QmpBadList& bad);
 
     u32 m_dwPartitionNum = 0;
     u32 m_dwDataOffset = 0;
     u32 m_dwDataOffsetBlocks = 0;
 };
 
-class BBMgr_QualcommMPF_21 : public BBMgr_QmpV21Base {
+class BBMgr_QualcommMPF_21 : public TraitsScheme<BBMgr_QualcommMPF_21, BBMgr_QmpV21Base> {
 public:
-    BBMgr_QualcommMPF_21(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                         u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                         u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                         u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset);
+    using TraitsScheme::TraitsScheme;
     ~BBMgr_QualcommMPF_21() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    static const QmpTraits& DefaultTraits();
 
 protected:
     // The position counts bytes: word P / 2.

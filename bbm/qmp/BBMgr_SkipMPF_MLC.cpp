@@ -5,7 +5,6 @@
 
 #include "os/ose.h"
 #include "qmp/BBMgr_HarmanMPF.h"
-#include "SpecialBBmark.h"
 
 namespace {
 const char kFile[] = "BBMgr_SkipMPF_MLC";
@@ -14,12 +13,7 @@ constexpr int kOpProgram = 3;
 }  // namespace
 
 const QmpTraits& BBMgr_SkipMPF_MLC::DefaultTraits() {
-    static const QmpTraits t = [] {
-        QmpTraits r{};
-        r.file = kFile;
-        r.shortageFmt = "Not enough blocks in partition %d on DUT%d \n";
-        return r;
-    }();
+    static const QmpTraits t = QmpSchemeTraits(kFile, "Not enough blocks in partition %d on DUT%d \n");
     return t;
 }
 
@@ -28,9 +22,9 @@ BBMgr_SkipMPF_MLC::BBMgr_SkipMPF_MLC(u32 dev_blocks, u32 user_blocks, u32 pages_
                                      FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
                                      u32 die_data_start, u32 die_area_end, u32 die_data_end,
                                      u32 dev_area_size, u32 bb_mark_offset)
-    : BBMgr_QmpBase(DefaultTraits(), dev_blocks, user_blocks, pages_per_block, blk_bad_max,
-                    page_size, spare_size, flash_api_p, dev_width, die_area_start,
-                    die_data_start, die_area_end, die_data_end, dev_area_size, bb_mark_offset) {
+    : TraitsScheme(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
+                   flash_api_p, dev_width, die_area_start, die_data_start, die_area_end, die_data_end,
+                   dev_area_size, bb_mark_offset) {
     // The whole page in bytes: on a 16-bit bus a page has twice as many bytes
     // as bus words, and a page is skipped only when all of them are erased.
     m_pFFPage = new (std::nothrow) unsigned char[m_page_sz_bytes ? m_page_sz_bytes : 1];
@@ -49,9 +43,7 @@ BadBlockMgr* BBMgr_SkipMPF_MLC::Construct(BB_SCHEME_PARAMS* p) {
 }
 
 void BBMgr_SkipMPF_MLC::BuildMarkTable() {
-    const u32 n = BBMgr_HarmanMPF::TableEntries(BBMgr_HarmanMPF::kTableEntries, m_spare_sz);
-    m_pSpecialBBmark = SpecialBBmark::Alloc(Host(), n, kFile);
-    SpecialBBmark::ApplySettings(Host(), m_pSpecialBBmark, n, m_page_size, m_dev_width, kFile);
+    BBMgr_HarmanMPF::BuildTable(Host(), m_pSpecialBBmark, m_spare_sz, m_page_size, m_dev_width, kFile);
 }
 
 void BBMgr_SkipMPF_MLC::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data,

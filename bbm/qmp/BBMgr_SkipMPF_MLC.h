@@ -5,10 +5,11 @@
 // with the erased pattern.
 #pragma once
 
-#include "QmpPartition.h"
+#include "qmp/QmpScheme.h"
 
-class BBMgr_SkipMPF_MLC : public BBMgr_QmpBase {
+class BBMgr_SkipMPF_MLC : public TraitsScheme<BBMgr_SkipMPF_MLC, BBMgr_QmpBase> {
 public:
+    // Takes the erased page from the heap.
     BBMgr_SkipMPF_MLC(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
                       u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
                       u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,

@@ -1,7 +1,5 @@
 #include "qmp/BBMgr_XLoader_Skip.h"
 
-BBMgr_XLoader_Skip::~BBMgr_XLoader_Skip() {}
-
 BadBlockMgr* BBMgr_XLoader_Skip::Construct(BB_SCHEME_PARAMS* p) {
     return ConstructScheme<BBMgr_XLoader_Skip>(p, 0);
 }

@@ -6,7 +6,6 @@
 class BBMgr_XLoader_Skip : public BBMgr_GenericMPF {
 public:
     using BBMgr_GenericMPF::BBMgr_GenericMPF;
-    ~BBMgr_XLoader_Skip() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 };

@@ -18,16 +18,7 @@ constexpr u32 kEntryBytes = 4;
 
 class BBMgrFS : public BadBlockMgr {
 public:
-    BBMgrFS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-            u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-            u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-            u32 bb_mark_offset)
-        : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
-                      flash_api_p, dev_width, die_area_start, die_data_start, die_area_end,
-                      die_data_end, dev_area_size, bb_mark_offset),
-          m_usRBABlkAmount(blk_bad_max) {
-        for (u32 s = 0; s < kMaxSockets; ++s) m_map[s] = m_page0[s] = nullptr;
-    }
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgrFS() override {
         FlashProgAPI* api = m_flash_api_p;
         for (u32 s = 0; s < kMaxSockets; ++s) {
@@ -117,9 +108,6 @@ public:
         }
         mode = DATA_MODE_PER_SOCKET;
     }
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override {
-        BadBlockMgr::PageDataGetRead(block, page, data, ipi);
-    }
 
     bool BadBlocksReadNotify() override {
         if (BadBlockMgr::BadBlocksReadNotify()) return true;
@@ -193,10 +181,10 @@ private:
     }
 
     u32 m_usRBAStartNo = 0;
-    u32 m_usRBABlkAmount;
+    u32 m_usRBABlkAmount = m_blk_bad_max;
     u32 m_page_bytes = 0;
-    u8* m_map[kMaxSockets];
-    u8* m_page0[kMaxSockets];
+    u8* m_map[kMaxSockets] = {};
+    u8* m_page0[kMaxSockets] = {};
 };
 
 BB_SCHEME_REGISTER(0xB, "File System style", "BBMgr_FS.cpp", BBMgrFS)

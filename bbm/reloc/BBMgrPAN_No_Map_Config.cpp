@@ -4,16 +4,6 @@
 
 #include "os/ose.h"
 
-BBMgrPAN_No_Map_Config::BBMgrPAN_No_Map_Config(u32 dev_blocks, u32 user_blocks, u32 pages_per_block,
-                                               u32 blk_bad_max, u32 page_size, u32 spare_size,
-                                               FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                                               u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                                               u32 dev_area_size, u32 bb_mark_offset)
-    : PanBootArea(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset),
-      m_boot_bad_allowed(m_boot_reserve) {}
-
 BBMgrPAN_No_Map_Config::~BBMgrPAN_No_Map_Config() { dbgprintf("BBMgrPAN_No_Map_Config: dtor\n"); }
 
 BadBlockMgr* BBMgrPAN_No_Map_Config::Construct(BB_SCHEME_PARAMS* p) {

@@ -14,18 +14,17 @@ public:
         : NrTableScheme(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
                         flash_api_p, dev_width, die_area_start, die_data_start, die_area_end,
                         die_data_end, dev_area_size, bb_mark_offset) {
-        m_class_name = "BBMgr_BootRom";
+        // The reserve before the settings are read: 2% of the device at its
+        // top, the table page always with its code.
         m_reserved_blocks = 2 * dev_blocks / 100;
-        m_reserve_end = dev_blocks;
         m_reserve_start = dev_blocks - m_reserved_blocks;
         m_update_ecc = 1;
-        m_reserve_down = 1;
     }
     ~BBMgr_BootRom() override { dbgprintf("BBMgr_BootRom: dtor\n"); }
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return ConstructScheme<BBMgr_BootRom>(p, 0); }
     void Initialize() override {
-        dbgprintf("BBMgr_BootRom::Initialize () m_dev_word_size = #%dByte\n", int(m_dev_word_size));
+        dbgprintf("%s::Initialize () m_dev_word_size = #%dByte\n", ClassName(), int(m_dev_word_size));
         BadBlockMgr::Initialize();
         CheckLargePage();
         FlashProgAPI* api = Host();
@@ -48,16 +47,17 @@ public:
             m_reserve_start = v;
             if (v + m_reserved_blocks < m_dev_blocks) m_reserve_end = v + m_reserved_blocks;
         }
-        CheckBootRomBchFits();
+        CheckTableSpareFits();
         ReleaseTopBlocksAndAllocate();
     }
 
 protected:
+    const char* ClassName() const override { return "BBMgr_BootRom"; }
     bool ForceFF() const override { return false; }
     // Over the buffer as it is: on a 16-bit bus that is the device's bytes
     // with each pair exchanged, which is what the target's boot ROM expects.
     void UpdateTableSpare(u8* page) override { PutBootRomBch(page, false); }
-
+    void CheckTableSpareFits() override { CheckBootRomBchFits(); }
 };
 
 BB_SCHEME_REGISTER(0xE1, "Boot Rom", "BBMgr_BootRom.cpp", BBMgr_BootRom)

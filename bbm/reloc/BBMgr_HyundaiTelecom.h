@@ -16,10 +16,7 @@ public:
     static constexpr u32 kSpareImage = 64;
     static constexpr u32 kEccAt = 6;
 
-    BBMgrHYUNDAI(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                 u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                 u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                 u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgrHYUNDAI() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -60,8 +57,8 @@ private:
     u32 m_dwUserStart = 0;     // always 0
     u32 m_dwRsvStartM1 = 0;    // S - 1
     u32 m_dwPageBytes = 0;     // one page with its spare area
-    u8* m_mapPage[kMaxSockets];
-    BadBlkInfo m_stBadBlkInfo[kMaxSockets];
-    u32* m_map[kMaxSockets];
+    u8* m_mapPage[kMaxSockets] = {};
+    BadBlkInfo m_stBadBlkInfo[kMaxSockets] = {};
+    u32* m_map[kMaxSockets] = {};
     u32 m_mapBlock[2] = {0, 0};  // logical map blocks D - 2, D - 1
 };

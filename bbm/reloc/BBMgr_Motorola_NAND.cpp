@@ -21,17 +21,6 @@ const char* const BBMgr_Motorola_NAND::BBT1_MARKER = "t1Bb";
 const char* const BBMgr_Motorola_NAND::BBT0_MARKER = "bB0t";
 const char* const BBMgr_Motorola_NAND::NFI_MARKER = "fN0i";
 
-BBMgr_Motorola_NAND::BBMgr_Motorola_NAND(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                                         u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                                         u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                                         u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
-                  dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
-                  bb_mark_offset) {
-    for (u32 s = 0; s < kMaxSockets; ++s) m_buf[s] = {nullptr, nullptr};
-    m_top_limit = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max - 1 : 0;
-}
-
 BBMgr_Motorola_NAND::~BBMgr_Motorola_NAND() {
     delete[] m_pBlankPage;
     for (u32 s = 0; s < kMaxSockets; ++s) {

@@ -25,10 +25,7 @@ public:
     static constexpr u32 kMarkEntries = 64;
     static constexpr u32 kEccAt = 40;
 
-    BBMgr_Motorola_NAND(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                        u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                        u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                        u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_Motorola_NAND() override;
 
     static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
@@ -67,11 +64,11 @@ private:
     u8* m_pBlankPage = nullptr;
     u32 m_bbt_pages = 0;  // T
     u16 m_marker_len = 4;
-    u32 m_top_limit = 0;  // D - M - 1
+    u32 m_top_limit = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max - 1 : 0;  // D - M - 1
     u32 m_bbm_pages = 0;  // K
     struct Buffers {
         u8* bbt;  // T pages
         u8* bbm;  // K pages
-    } m_buf[kMaxSockets];
+    } m_buf[kMaxSockets] = {};
     u16* m_pSpecialBBmark = nullptr;
 };

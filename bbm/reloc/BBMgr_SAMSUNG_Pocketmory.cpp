@@ -130,14 +130,6 @@ BBMgr_SAMSUNG_Pocketmory::BBMgr_SAMSUNG_Pocketmory(u32 dev_blocks, u32 user_bloc
     : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size, flash_api_p,
                   dev_width, die_area_start, die_data_start, die_area_end, die_data_end, dev_area_size,
                   bb_mark_offset) {
-    for (u32 i = 0; i < u32(PocketMoryLayout::kParts); ++i) m_dwPad[i] = 0;
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        m_map[s] = nullptr;
-        m_page[s] = nullptr;
-        m_listFull[s] = false;
-        for (u32 k = 0; k < 4; ++k) m_vfl[s][k] = nullptr;
-    }
-    for (u32 k = 0; k < 4; ++k) m_bankPhys[k] = m_bankLogical[k] = 0;
     dbgprintf("BBMgr_SAMSUNG_Pocketmory: ctor\n");
 }
 

@@ -116,15 +116,15 @@ private:
     // list entries it hands out.
     void ReplaceFromReserve(u32 s, u32 start, u32 length, bool& noneLeft, bool& reported, ReserveTaken& taken);
 
-    u32 m_dwPad[PocketMoryLayout::kParts];
-    u32* m_map[kMaxSockets];
-    u8* m_page[kMaxSockets];
+    u32 m_dwPad[PocketMoryLayout::kParts] = {};
+    u32* m_map[kMaxSockets] = {};
+    u8* m_page[kMaxSockets] = {};
     u8* m_blank = nullptr;
     PocketMoryLayout m_layout;
-    u8* m_vfl[kMaxSockets][4];
-    u32 m_bankPhys[4];
-    u32 m_bankLogical[4];
+    u8* m_vfl[kMaxSockets][4] = {};
+    u32 m_bankPhys[4] = {};
+    u32 m_bankLogical[4] = {};
     u32 m_dwTotBankNum = 1;
     // Sockets whose bad blocks overflowed a record's list.
-    bool m_listFull[kMaxSockets];
+    bool m_listFull[kMaxSockets] = {};
 };

@@ -12,10 +12,7 @@
 
 class BBMgr_SamMS : public BadBlockMgr {
 public:
-    BBMgr_SamMS(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max, u32 page_size,
-                u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width, u32 die_area_start,
-                u32 die_data_start, u32 die_area_end, u32 die_data_end, u32 dev_area_size,
-                u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~BBMgr_SamMS() override;
 
     // The factory mark is read at spare word 2.
@@ -46,13 +43,13 @@ private:
     bool FailTooMany(u32 s);
     u8* Alloc(u32 bytes);
 
-    u32 m_bbfi[kMaxSockets];
-    u32 m_count[kMaxSockets];
-    u32 m_first[kMaxSockets];
-    u8* m_table[kMaxSockets];
+    u32 m_bbfi[kMaxSockets] = {};
+    u32 m_count[kMaxSockets] = {};
+    u32 m_first[kMaxSockets] = {};
+    u8* m_table[kMaxSockets] = {};
     u8* m_page0 = nullptr;
     u8* m_next = nullptr;
     u8* m_spare0 = nullptr;
     u32 m_table_bytes = 0;
-    u32 m_spare_bytes = 0;
+    u32 m_spare_bytes = m_spare_sz * m_dev_word_size;
 };

@@ -1,5 +1,7 @@
 // Scheme 0xC0 "Skip With Monahans ECC": despite its name the plain skip of
 // bad blocks from block 0, operation for operation that of "Skip Bad Blocks".
+// Not derived from BBMgr_Skip: its destructor would add that scheme's trace
+// to this one's debug output, and its errors name this scheme's file.
 #include "BadBlockMgr.h"
 
 #include "os/ose.h"

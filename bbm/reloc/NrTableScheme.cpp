@@ -12,28 +12,6 @@ namespace {
 const char kFile[] = "NrTableScheme";
 }
 
-NrTableScheme::NrTableScheme(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                             u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                             u32 die_area_start, u32 die_data_start, u32 die_area_end,
-                             u32 die_data_end, u32 dev_area_size, u32 bb_mark_offset)
-    : BadBlockMgr(dev_blocks, user_blocks, pages_per_block, blk_bad_max, page_size, spare_size,
-                  flash_api_p, dev_width, die_area_start, die_data_start, die_area_end,
-                  die_data_end, dev_area_size, bb_mark_offset),
-      m_class_name("BBMgr_Monahans"),
-      m_reserved_blocks(16),
-      m_reserve_end(dev_blocks),
-      m_reserve_start(dev_blocks),
-      m_update_ecc(0),
-      m_ecc_byte_swap(0),
-      m_force_ff(0),
-      m_reserve_down(1) {
-    for (u32 s = 0; s < kMaxSockets; ++s) {
-        m_repl_block[s] = nullptr;
-        m_table_page[s] = nullptr;
-        m_table_valid[s] = false;
-    }
-}
-
 NrTableScheme::~NrTableScheme() {
     for (u32 s = 0; s < kMaxSockets; ++s) {
         if (m_repl_block[s]) m_flash_api_p->MemFree(m_repl_block[s]);
@@ -112,8 +90,8 @@ void NrTableScheme::ReleaseTopBlocksAndAllocate() {
     }
 }
 
-void NrTableScheme::MonahansInitialize() {
-    dbgprintf("%s::Initialize () m_dev_word_size = #%dByte\n", m_class_name, int(m_dev_word_size));
+void NrTableScheme::Initialize() {
+    dbgprintf("%s::Initialize () m_dev_word_size = #%dByte\n", ClassName(), int(m_dev_word_size));
     BadBlockMgr::Initialize();
     AfterBaseInitialize();
     CheckLargePage();
@@ -143,6 +121,7 @@ void NrTableScheme::MonahansInitialize() {
         CheckReserveBesideImage();
     }
     ReleaseTopBlocksAndAllocate();
+    if (m_update_ecc) CheckTableSpareFits();
 }
 
 long long NrTableScheme::DownwardsFrom(u32 socket, u32 k, u32 end) const {
@@ -288,10 +267,6 @@ void NrTableScheme::PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** dat
         mode = DATA_MODE_SHARED;
         for (u32 s = 0; s < kMaxSockets; ++s) data[s] = nullptr;
     }
-}
-
-void NrTableScheme::PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) {
-    BadBlockMgr::PageDataGetRead(block, page, data, ipi);
 }
 
 // ---------------------------------------------------------------------------

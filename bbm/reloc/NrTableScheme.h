@@ -4,27 +4,30 @@
 // block and replacement) that the target's boot code reads.
 //
 // NrTableScheme holds what the family shares -- the reserve, the
-// replacement search, the table page and its assembly at program time --
-// and leaves to each scheme its settings and the spare-area code of the
-// table page.  It prints nothing in its destructor: each scheme prints its
-// own name.
+// replacement search, the table page and its assembly at program time, and
+// the Initialize of the "MON:" settings -- and leaves to each scheme its
+// name, its own settings and the spare-area code of the table page.  It
+// prints nothing in its destructor: each scheme prints its own name.
 #pragma once
 
 #include "BadBlockMgr.h"
 
 class NrTableScheme : public BadBlockMgr {
 public:
-    NrTableScheme(u32 dev_blocks, u32 user_blocks, u32 pages_per_block, u32 blk_bad_max,
-                  u32 page_size, u32 spare_size, FlashProgAPI* flash_api_p, u8 dev_width,
-                  u32 die_area_start, u32 die_data_start, u32 die_area_end, u32 die_data_end,
-                  u32 dev_area_size, u32 bb_mark_offset);
+    using BadBlockMgr::BadBlockMgr;
     ~NrTableScheme() override;
 
+    // The Initialize of the "MON:" schemes: the base's, the hook
+    // AfterBaseInitialize, the 64-byte spare check, "MON: Number of Reserved
+    // blocks", the spare-area type (then the hook AfterSpareArea), "MON:
+    // Force filling FF to reserved bad block tables", "MON: Next Block of
+    // Reserved Area", the deselection of the top R blocks and the buffers,
+    // and last, when the table page gets its code, CheckTableSpareFits.
+    void Initialize() override;
     void BlockNumTranslate(u32 logical, u32* phys) override;
     u32 NumBlocksProgGet() override;
     u32 NumBlocksReadGet() override;
     void PageDataGet(u32 block, u32 page, DATA_MODE_E& mode, u8** data, ImagePageInfo& ipi) override;
-    void PageDataGetRead(u32 block, u32 page, u8*& data, ImagePageInfo& ipi) override;
     bool BadBlocksReadNotify() override;
 
     // Added after the base's operations; start is not used.
@@ -51,12 +54,14 @@ public:
     u32 BufPos(u32 pos) const { return m_dev_word_size == 2 ? (pos ^ 1u) : pos; }
 
 protected:
+    // The class name of the debug texts.
+    virtual const char* ClassName() const = 0;
+
     // The common steps of Initialize: the 64-byte spare check, after which
     // the scheme reads its reserve settings, then the table-size check, the
     // deselection of the top R blocks and the buffers.
     void CheckLargePage();
-    // The Initialize of the "MON:" schemes, with the two hooks below.
-    void MonahansInitialize();
+    // The hooks of the "MON:" Initialize.
     virtual void AfterBaseInitialize() {}
     virtual void AfterSpareArea() {}
     void CheckTableFits();
@@ -69,8 +74,10 @@ protected:
 
     // The replacement of entry j of socket s (its bad blocks ascending).
     virtual u32 ComputeReplacement(u32 socket, u32 j) const;
-    // Writes the spare-area code of a table page that holds the image tail.
+    // Writes the spare-area code of a table page that holds the image tail,
+    // and refuses (553) a page too small for that code.
     virtual void UpdateTableSpare(u8* page) = 0;
+    virtual void CheckTableSpareFits() = 0;
     // Pages P-24 .. P-2 of block 0 are left unprogrammed.
     virtual bool ForceFF() const { return m_force_ff != 0; }
 
@@ -98,19 +105,16 @@ protected:
     void PutBootRomBch(u8* page, bool layoutOrder);
     void CheckBootRomBchFits();
 
-    // The class name of the debug texts.
-    const char* m_class_name;
-
-    u32 m_reserved_blocks;  // R
-    u32 m_reserve_end;      // E
-    u32 m_reserve_start;    // S (upward reserve only)
-    u8 m_update_ecc;
-    u8 m_ecc_byte_swap;
-    u8 m_force_ff;
-    u8 m_reserve_down;
-    u32* m_repl_block[kMaxSockets];
-    u8* m_table_page[kMaxSockets];
+    u32 m_reserved_blocks = 16;          // R
+    u32 m_reserve_end = m_dev_blocks;    // E
+    u32 m_reserve_start = m_dev_blocks;  // S (upward reserve only)
+    u8 m_update_ecc = 0;
+    u8 m_ecc_byte_swap = 0;
+    u8 m_force_ff = 0;
+    u8 m_reserve_down = 1;
+    u32* m_repl_block[kMaxSockets] = {};
+    u8* m_table_page[kMaxSockets] = {};
     // The socket's replacements and table page were built at this power-up.
-    bool m_table_valid[kMaxSockets];
+    bool m_table_valid[kMaxSockets] = {};
     bool m_reserve_checked_by_owner = false;
 };

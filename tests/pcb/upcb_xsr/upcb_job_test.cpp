@@ -163,6 +163,21 @@ TEST_F(UpcbJob, ReadBackCoversThePcbBlocksAndHonoursTheLocation) {
     }
 }
 
+TEST_F(UpcbJob, ReadOfALockedPcbOutsideTheWindowIsRefused) {
+    // Location 1 reads the locked PCB back to block 31 of the file; a window
+    // that ends before it has no room for that page.  The read must stop
+    // with the window error, never write the device's page elsewhere.
+    Set("LPCB location in image file", 1);
+    Up(kFileBlocks);
+    ProgramPlaced();
+    Bytes out(uint64_t(kImageCount + 3) * BlockBytes() + 16, 0xEE);
+    ImagePageInfo ipi = WindowOf(out.data(), 0, kImageCount + 3);
+    auto e = MustFail([&] { alg_->Read(ipi); });
+    EXPECT_EQ(e.code, 40u);
+    EXPECT_EQ(e.text, "read page 0 of block 25 does not fit the window");
+    EXPECT_TRUE(std::all_of(out.end() - 16, out.end(), [](uint8_t b) { return b == 0xEE; }));
+}
+
 TEST_F(UpcbJob, LockedPcbPageTheHostCannotDeliverStopsTheJob) {
     // A short delivery must not program a page of stale bytes.
     Set("LPCB location in image file", 1);
