@@ -47,24 +47,10 @@ public:
         uint16_t last = 0;  // the last value read
     };
     virtual PairReads WriteRead8Rep(BusAddr w, const uint8_t* v, BusAddr r, size_t n, uint16_t stop) {
-        PairReads p;
-        while (p.done < n) {
-            Write16(w, v[p.done++]);
-            p.last = Read16(r);
-            p.any = uint16_t(p.any | p.last);
-            if (p.last & stop) break;
-        }
-        return p;
+        return PairsOneByOne(w, v, r, n, stop);
     }
     virtual PairReads WriteRead16Rep(BusAddr w, const uint16_t* v, BusAddr r, size_t n, uint16_t stop) {
-        PairReads p;
-        while (p.done < n) {
-            Write16(w, v[p.done++]);
-            p.last = Read16(r);
-            p.any = uint16_t(p.any | p.last);
-            if (p.last & stop) break;
-        }
-        return p;
+        return PairsOneByOne(w, v, r, n, stop);
     }
 
     // Special-purpose register of the controller (IMMR is 638).
@@ -72,6 +58,20 @@ public:
 
     // A software pause of n empty loop passes.
     virtual void Spin(uint32_t loops) = 0;
+
+protected:
+    // The write-then-read pairs as single accesses.
+    template <class T>
+    PairReads PairsOneByOne(BusAddr w, const T* v, BusAddr r, size_t n, uint16_t stop) {
+        PairReads p;
+        while (p.done < n) {
+            Write16(w, v[p.done++]);
+            p.last = Read16(r);
+            p.any = uint16_t(p.any | p.last);
+            if (p.last & stop) break;
+        }
+        return p;
+    }
 };
 
 // The bus the module talks to; null until the platform attaches one.

@@ -246,6 +246,7 @@ void Programmer::Read16Rep(hw::BusAddr a, uint16_t* v, size_t n) {
 // (NandBus.h) a whole stretch of pairs is one scan of the run against the
 // expected bytes; otherwise, and around it, each pair is the two single
 // accesses.  The clock and the counters move as for the single accesses.
+// (16-bit compares never run in unison: the bus's own pairs serve them.)
 hw::RegBus::PairReads Programmer::WriteRead8Rep(hw::BusAddr w, const uint8_t* v, hw::BusAddr r, size_t n,
                                                 uint16_t stop) {
     if (!fastDecode_ || w != addr::kExpData || r != addr::kGangData) return RegBus::WriteRead8Rep(w, v, r, n, stop);
@@ -260,18 +261,6 @@ hw::RegBus::PairReads Programmer::WriteRead8Rep(hw::BusAddr w, const uint8_t* v,
             if (p.last & stop) break;
             continue;
         }
-        Write16(w, v[p.done++]);
-        p.last = Read16(r);
-        p.any = uint16_t(p.any | p.last);
-        if (p.last & stop) break;
-    }
-    return p;
-}
-
-hw::RegBus::PairReads Programmer::WriteRead16Rep(hw::BusAddr w, const uint16_t* v, hw::BusAddr r, size_t n,
-                                                 uint16_t stop) {
-    PairReads p;
-    while (p.done < n) {
         Write16(w, v[p.done++]);
         p.last = Read16(r);
         p.any = uint16_t(p.any | p.last);

@@ -45,7 +45,6 @@ public:
     void Read16Rep(hw::BusAddr a, uint16_t* v, size_t n) override;
     void Write8Rep(hw::BusAddr a, const uint8_t* v, size_t n) override;
     PairReads WriteRead8Rep(hw::BusAddr w, const uint8_t* v, hw::BusAddr r, size_t n, uint16_t stop) override;
-    PairReads WriteRead16Rep(hw::BusAddr w, const uint16_t* v, hw::BusAddr r, size_t n, uint16_t stop) override;
     uint32_t SprRead(int spr) override;
     void Spin(uint32_t loops) override;
 
