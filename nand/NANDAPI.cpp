@@ -380,20 +380,38 @@ void NANDHardwareAPI::DataWriteBuff16(const uint8_t* buf, uint32_t n) {
 // ---------------------------------------------------------------------------
 // compare reads
 
+// Compare reads go out through the bus's write-then-read path: per byte or
+// word one expected-data write and one compare read, in buffer order.
 uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n) {
-    uint16_t acc = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        hw::Wr16(m_ExpectReg, buf[i]);
-        acc = uint16_t(acc | hw::Rd16(m_DataReg));
-    }
-    return acc;
+    return hw::BusGet()->WriteRead8Rep(m_ExpectReg, buf, m_DataReg, n, 0).any;
 }
 
+namespace {
+// Big-endian words of buf, up to 256 at a time, for the 16-bit compare.
+struct WordChunks {
+    const uint8_t* buf;
+    uint32_t left;
+    uint16_t w[256];
+    uint32_t Next() {
+        const uint32_t k = left < 256 ? left : 256;
+        for (uint32_t i = 0; i < k; ++i) w[i] = be::Get16(buf + 2 * i);
+        return k;
+    }
+    void Consume(uint32_t k) {
+        buf += 2 * k;
+        left -= k;
+    }
+};
+}  // namespace
+
 uint16_t NANDHardwareAPI::DataCompareBuff16(const uint8_t* buf, uint32_t n) {
+    hw::RegBus* bus = hw::BusGet();
     uint16_t acc = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        hw::Wr16(m_ExpectReg, be::Get16(buf + 2 * i));
-        acc = uint16_t(acc | hw::Rd16(m_DataReg));
+    WordChunks ch{buf, n, {}};
+    while (ch.left) {
+        const uint32_t k = ch.Next();
+        acc = uint16_t(acc | bus->WriteRead16Rep(m_ExpectReg, ch.w, m_DataReg, k, 0).any);
+        ch.Consume(k);
     }
     return acc;
 }
@@ -413,13 +431,16 @@ void CountBits(uint16_t mism, uint16_t expect, uint16_t bitsMask, uint32_t index
 }
 }  // namespace
 
+// A compare read with a mismatch stops the run: its bit errors are counted
+// (the per-socket read-backs), then the run goes on with the next byte.
 uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n, int limit, uint32_t out[4]) {
     int32_t c[4] = {0, 0, 0, 0};
     auto rb = [this](int s) { return hw::Rd16(m_DutReadReg[s]); };
-    for (uint32_t i = 0; i < n; ++i) {
-        hw::Wr16(m_ExpectReg, buf[i]);
-        const uint16_t m = hw::Rd16(m_DataReg);
-        if (m & 0xF) CountBits(m, buf[i], 0xFF, i, limit, c, out, rb);
+    hw::RegBus* bus = hw::BusGet();
+    for (uint32_t i = 0; i < n;) {
+        const hw::RegBus::PairReads p = bus->WriteRead8Rep(m_ExpectReg, buf + i, m_DataReg, n - i, 0xF);
+        i += uint32_t(p.done);
+        if (p.last & 0xF) CountBits(p.last, buf[i - 1], 0xFF, i - 1, limit, c, out, rb);
     }
     uint16_t res = 0;
     for (int s = 0; s < 4; ++s)
@@ -430,10 +451,18 @@ uint16_t NANDHardwareAPI::DataCompareBuff8(const uint8_t* buf, uint32_t n, int l
 uint16_t NANDHardwareAPI::DataCompareBuff16(const uint8_t* buf, uint32_t n, int limit, uint32_t out[4]) {
     int32_t c[4] = {0, 0, 0, 0};
     auto rb = [this](int s) { return hw::Rd16(m_DutReadReg[s]); };
-    for (uint32_t i = 0; i < n; ++i) {
-        hw::Wr16(m_ExpectReg, be::Get16(buf + 2 * i));
-        const uint16_t m = hw::Rd16(m_DataReg);
-        if (m & 0xF) CountBits(m, be::Get16(buf + 2 * i), 0xFFFF, i, limit, c, out, rb);
+    hw::RegBus* bus = hw::BusGet();
+    WordChunks ch{buf, n, {}};
+    uint32_t base = 0;
+    while (ch.left) {
+        const uint32_t k = ch.Next();
+        for (uint32_t j = 0; j < k;) {
+            const hw::RegBus::PairReads p = bus->WriteRead16Rep(m_ExpectReg, ch.w + j, m_DataReg, k - j, 0xF);
+            j += uint32_t(p.done);
+            if (p.last & 0xF) CountBits(p.last, ch.w[j - 1], 0xFFFF, base + j - 1, limit, c, out, rb);
+        }
+        ch.Consume(k);
+        base += k;
     }
     uint16_t res = 0;
     for (int s = 0; s < 4; ++s)

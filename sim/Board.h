@@ -9,6 +9,8 @@
 
 namespace sim {
 
+class ImageSource;
+
 class Board : public hw::RegBus {
 public:
     // Supplies: 0 = A, 1 = parameter, 2 = B; value 0 switches off.
@@ -23,6 +25,8 @@ public:
 
     // The image the loader streams from (Hyper-Rush), and its position.
     virtual void StreamAttach(const uint8_t* image, uint64_t size) { (void)image; (void)size; }
+    // The same from a source that outlives the attachment.
+    virtual void StreamAttach(const ImageSource* image) { (void)image; }
     virtual uint64_t StreamPos() const { return 0; }
     virtual void StreamSeek(uint64_t pos) { (void)pos; }
 };

@@ -1,8 +1,10 @@
 // The image side of a job: its windows, the generated patterns, and the
 // checks of image and fault positions against the devices.
 #include <algorithm>
-#include <fstream>
-#include <random>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <sstream>
 
 #include "JobRunner.h"
@@ -106,28 +108,120 @@ ImagePageInfo MakeWindow(const WindowPlan& w, uint8_t* buffer, uint32_t pageMode
     return ipi;
 }
 
+namespace {
+
+// std::mt19937, output for output, drawn a whole state at a time.  The
+// library's engine costs a call per byte, which made generating a random
+// device most of a full-device job; here one pass twists the state and
+// tempers all 624 words, four at a time where SSE2 is there.
+class Twister {
+public:
+    explicit Twister(uint32_t seed) {
+        x_[0] = seed;
+        for (uint32_t i = 1; i < kN; ++i) x_[i] = 1812433253u * (x_[i - 1] ^ (x_[i - 1] >> 30)) + i;
+    }
+    // The low bytes of the next n outputs.
+    void LowBytes(uint8_t* out, size_t n) {
+        while (n) {
+            if (pos_ == kN) Refill();
+            const size_t k = std::min<size_t>(n, kN - pos_);
+            std::memcpy(out, low_ + pos_, k);
+            pos_ += uint32_t(k);
+            out += k;
+            n -= k;
+        }
+    }
+
+private:
+    static constexpr uint32_t kN = 624, kM = 397;
+    static constexpr uint32_t kUpper = 0x80000000u, kLower = 0x7FFFFFFFu, kMatrix = 0x9908B0DFu;
+
+    static uint32_t Step(uint32_t cur, uint32_t next, uint32_t far) {
+        const uint32_t y = (cur & kUpper) | (next & kLower);
+        return far ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
+    }
+    static uint32_t Temper(uint32_t z) {
+        z ^= z >> 11;
+        z ^= (z << 7) & 0x9D2C5680u;
+        z ^= (z << 15) & 0xEFC60000u;
+        return z ^ (z >> 18);
+    }
+#ifdef __SSE2__
+    // Words k..k+3 of the twist; far is where word k's partner lies.
+    static void Step4(uint32_t* x, uint32_t k, uint32_t far) {
+        const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + k + 1));
+        const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + far));
+        const __m128i y = _mm_or_si128(_mm_and_si128(cur, _mm_set1_epi32(int(kUpper))),
+                                       _mm_and_si128(next, _mm_set1_epi32(int(kLower))));
+        const __m128i odd = _mm_sub_epi32(_mm_setzero_si128(), _mm_and_si128(y, _mm_set1_epi32(1)));
+        const __m128i r = _mm_xor_si128(_mm_xor_si128(f, _mm_srli_epi32(y, 1)),
+                                        _mm_and_si128(odd, _mm_set1_epi32(int(kMatrix))));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x + k), r);
+    }
+    static __m128i Temper4(const uint32_t* x) {
+        __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x));
+        z = _mm_xor_si128(z, _mm_srli_epi32(z, 11));
+        z = _mm_xor_si128(z, _mm_and_si128(_mm_slli_epi32(z, 7), _mm_set1_epi32(int(0x9D2C5680u))));
+        z = _mm_xor_si128(z, _mm_and_si128(_mm_slli_epi32(z, 15), _mm_set1_epi32(int(0xEFC60000u))));
+        z = _mm_xor_si128(z, _mm_srli_epi32(z, 18));
+        return _mm_and_si128(z, _mm_set1_epi32(0xFF));
+    }
+#endif
+    void Refill() {
+        uint32_t k = 0;
+#ifdef __SSE2__
+        // A word's partner lies 397 ahead (not yet twisted) or 227 behind
+        // (already twisted); four in a row never straddle the two.
+        for (; k + 4 <= kN - kM; k += 4) Step4(x_, k, k + kM);
+#endif
+        for (; k < kN - kM; ++k) x_[k] = Step(x_[k], x_[k + 1], x_[k + kM]);
+#ifdef __SSE2__
+        for (; k + 4 <= kN - 1; k += 4) Step4(x_, k, k + kM - kN);
+#endif
+        for (; k < kN - 1; ++k) x_[k] = Step(x_[k], x_[k + 1], x_[k + kM - kN]);
+        x_[kN - 1] = Step(x_[kN - 1], x_[0], x_[kM - 1]);
+        uint32_t i = 0;
+#ifdef __SSE2__
+        for (; i + 16 <= kN; i += 16) {
+            const __m128i a = _mm_packs_epi32(Temper4(x_ + i), Temper4(x_ + i + 4));
+            const __m128i b = _mm_packs_epi32(Temper4(x_ + i + 8), Temper4(x_ + i + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(low_ + i), _mm_packus_epi16(a, b));
+        }
+#endif
+        for (; i < kN; ++i) low_[i] = uint8_t(Temper(x_[i]));
+        pos_ = 0;
+    }
+
+    uint32_t x_[kN];
+    uint8_t low_[kN];
+    uint32_t pos_ = kN;
+};
+
+}  // namespace
+
 std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g) {
     std::vector<uint8_t> img(g.sectorOffset(blocks), 0xFF);
-    std::mt19937 rng(seed);
+    Twister rng(seed);
     for (uint32_t b = 0; b < blocks; ++b)
         for (uint32_t pg = 0; uint64_t(pg) * g.pageBytes() < g.sectorBytes(b); ++pg) {
             uint8_t* page = img.data() + g.sectorOffset(b) + uint64_t(pg) * g.pageBytes();
             const uint64_t left = g.sectorBytes(b) - uint64_t(pg) * g.pageBytes();
             const uint32_t mainBytes = uint32_t(std::min<uint64_t>(g.mainBytes, left));
-            for (uint32_t i = 0; i < mainBytes; ++i) {
-                switch (p) {
-                    case ImagePattern::Counter: page[i] = uint8_t(b * 7 + pg * 3 + i); break;
-                    case ImagePattern::Random: page[i] = uint8_t(rng()); break;
-                    case ImagePattern::Zeros: page[i] = 0x00; break;
-                    case ImagePattern::Erased:
-                    case ImagePattern::None: break;
-                }
+            switch (p) {
+                case ImagePattern::Counter:
+                    for (uint32_t i = 0; i < mainBytes; ++i) page[i] = uint8_t(b * 7 + pg * 3 + i);
+                    break;
+                case ImagePattern::Random: rng.LowBytes(page, mainBytes); break;
+                case ImagePattern::Zeros: std::memset(page, 0x00, mainBytes); break;
+                case ImagePattern::Erased:
+                case ImagePattern::None: break;
             }
         }
     return img;
 }
 
-PreparedJob PrepareJob(const JobSpec& spec) {
+PreparedJob PrepareJob(const JobSpec& spec, ImageHolding holding) {
     PreparedJob job;
     job.spec = spec;
     const DieGeometry& dev = spec.geometry;
@@ -148,12 +242,19 @@ PreparedJob PrepareJob(const JobSpec& spec) {
         if (spec.patternBlocks > sectors)
             throw JobFileError("image_blocks", where + ": image_blocks: " + std::to_string(spec.patternBlocks) +
                                                    units + " do not fit the device's " + std::to_string(sectors));
-        job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
+        if (spec.pattern == ImagePattern::Erased && holding == ImageHolding::Stream)
+            job.streamed = std::make_shared<const UniformImage>(0xFF, geo.sectorOffset(spec.patternBlocks));
+        else
+            job.image = MakePatternImage(spec.pattern, spec.patternBlocks, spec.patternSeed, geo);
     } else if (!spec.imageResolved.empty()) {
-        std::ifstream f(spec.imageResolved, std::ios::binary | std::ios::ate);
-        if (!f) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
-        std::streamoff size = f.tellg();
-        if (size < 0) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
+        const std::string cannot = where + ": image: cannot read \"" + spec.imageResolved + "\"";
+        std::shared_ptr<const FileImage> file;
+        try {
+            file = std::make_shared<const FileImage>(spec.imageResolved);
+        } catch (const std::runtime_error&) {
+            throw JobFileError("image", cannot);
+        }
+        const uint64_t size = file->Size();
         std::ostringstream why;
         if (size == 0) {
             why << "\"" << spec.imagePath << "\" is empty";
@@ -166,12 +267,18 @@ PreparedJob PrepareJob(const JobSpec& spec) {
                 << geo.deviceBytes() << " (" << sectors << units << ")";
         }
         if (!why.str().empty()) throw JobFileError("image", where + ": image: " + why.str());
-        job.image.resize(size_t(size));
-        f.seekg(0);
-        f.read(reinterpret_cast<char*>(job.image.data()), size);
-        if (!f) throw JobFileError("image", where + ": image: cannot read \"" + spec.imageResolved + "\"");
+        if (holding == ImageHolding::Stream) {
+            job.streamed = std::move(file);
+        } else {
+            job.image.resize(size_t(size));
+            try {
+                file->Read(0, job.image.data(), job.image.size());
+            } catch (const std::runtime_error&) {
+                throw JobFileError("image", cannot);
+            }
+        }
     }
-    job.imageBlocks = geo.sectorsCovering(job.image.size());
+    job.imageBlocks = geo.sectorsCovering(job.imageBytes());
     job.readBlocks = spec.readBlocks.value_or(job.imageBlocks);
     if (job.readBlocks > sectors)
         throw JobFileError("read_blocks", where + ": read_blocks: " + std::to_string(job.readBlocks) + units +

@@ -113,6 +113,9 @@ private:
     PreparedJob& job_;
     const RunOptions& opt_;
     JobResult res_;
+    // The job's image: the host and the devices refer to it, none copies it.
+    std::unique_ptr<ImageSource> memoryImage_;
+    const ImageSource* source_ = nullptr;
     std::unique_ptr<Programmer> board_;
     std::unique_ptr<SimHost> host_;
     std::unique_ptr<SchemeObserver> scheme_;
@@ -136,13 +139,14 @@ void Runner::Guarded(OperationResult& r, const std::function<void()>& body) {
 }
 
 int Runner::WindowOperation(OperationResult& r, Operation op, AlgImagePaging* paging) {
-    const auto plans = PlanWindows(job_.image.size(), job_.geometry, job_.spec.windowBlocks);
+    const auto plans = PlanWindows(source_->Size(), job_.geometry, job_.spec.windowBlocks);
     r.windows = uint32_t(plans.size());
     for (size_t i = 0; i < plans.size(); ++i) {
         const WindowPlan& w = plans[i];
         if (opt_.progress) opt_.progress(r.name, uint32_t(i), r.windows);
-        window_.assign(w.bytes, 0xFF);
-        std::memcpy(window_.data(), job_.image.data() + w.offset, w.imageBytes);
+        // The window's image bytes, then 0xFF up to whole blocks.
+        window_.resize(w.bytes);
+        source_->Read(w.offset, window_.data(), w.bytes);
         ImagePageInfo ipi = MakeWindow(w, window_.data(), job_.spec.pageMode, job_.spec.windowAddr64);
         int a = op == Operation::Program ? paging->Program(ipi) : paging->Verify(ipi);
         ++r.windowsDone;
@@ -337,7 +341,7 @@ JobResult Runner::Run() {
     res_.fpga = job_.spec.fpgaName;
     res_.geometry = job_.geometry;
     res_.device = job_.spec.device.empty() ? job_.geometry.name : job_.spec.device;
-    res_.imageBytes = job_.image.size();
+    res_.imageBytes = job_.imageBytes();
     res_.imageBlocks = job_.imageBlocks;
 
     ose::host::reset();
@@ -346,7 +350,14 @@ JobResult Runner::Run() {
     g_clockBoard = &*board_;
     ose::host::set_clock(&BoardClockNs);
     hw::BusAttach(&*board_);
-    host_ = std::make_unique<SimHost>(*board_, SetupFor(job_), job_.image);
+    if (job_.streamed) {
+        source_ = job_.streamed.get();
+    } else {
+        memoryImage_ = std::make_unique<MemoryImage>(job_.image.data(), job_.image.size());
+        source_ = memoryImage_.get();
+    }
+    if (source_->Data()) board_->ShareImagePages(source_->Data(), source_->Size());
+    host_ = std::make_unique<SimHost>(*board_, SetupFor(job_), *source_);
     scheme_ = std::make_unique<SchemeObserver>(*host_, job_, *board_, opt_.askScheme);
     ose::host::attach_current_thread("host");
     // The module is loaded for the job: its statics start as loaded (the

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "ImagePageInfo.h"
 #include "JobSpec.h"
 #include "SimHost.h"
+#include "hw/ImageSource.h"
 
 namespace sim {
 
@@ -98,20 +100,30 @@ ImagePageInfo MakeWindow(const WindowPlan& w, uint8_t* buffer, uint32_t pageMode
 // page p of block s would be.
 std::vector<uint8_t> MakePatternImage(ImagePattern p, uint32_t blocks, uint32_t seed, const Geometry& g);
 
-// A job checked against the device and with its image in memory.
+// A job checked against the device, with its image in memory or, for an
+// image file the host streams, open for reading.
 struct PreparedJob {
     JobSpec spec;
     Geometry geometry;
     // The definition the module runs (null: the module's own).
     const devdef::DeviceDefinitionSet* definition = nullptr;
-    std::vector<uint8_t> image;
+    std::vector<uint8_t> image;  // empty when the image is streamed
+    std::shared_ptr<const ImageSource> streamed;  // an image file, or the erased pattern
     uint32_t imageBlocks = 0;  // sectors the image covers (a last partial one counts)
     uint32_t readBlocks = 0;   // sectors a read covers
+
+    uint64_t imageBytes() const { return streamed ? streamed->Size() : image.size(); }
 };
+
+// How PrepareJob keeps an image file: read into PreparedJob::image, or left
+// in the file for the host to read window by window as the module asks for
+// it.  A generated pattern is in memory, but for the erased pattern, which
+// with Stream is made where it is read.
+enum class ImageHolding { Memory, Stream };
 
 // Loads and checks the image and everything that needs the device's
 // geometry.  Throws JobFileError naming the key; runs nothing.
-PreparedJob PrepareJob(const JobSpec& spec);
+PreparedJob PrepareJob(const JobSpec& spec, ImageHolding holding = ImageHolding::Memory);
 
 struct OperationResult {
     std::string name;          // "initialize", "powerup", ...
@@ -247,6 +259,9 @@ struct RunOptions {
 };
 
 // Runs a prepared job.  Never throws for anything the module or the job does.
+// The image is held once for the whole job: the host reads it from the
+// prepared job, and device pages equal to image pages refer to the job's
+// image, which must not change while the job runs.
 JobResult RunJob(PreparedJob& job, const RunOptions& options = {});
 
 // Human names.

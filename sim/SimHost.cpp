@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "hw/ImageSource.h"
+
 namespace sim {
 
 namespace {
@@ -23,6 +25,19 @@ SimHost::SimHost(Board& board, JobSetup setup, std::vector<uint8_t> image)
     board_.StreamAttach(image_.data(), image_.size());
     WriteActiveMask();
 }
+
+SimHost::SimHost(Board& board, JobSetup setup, const ImageSource& image) : SimHost(board, std::move(setup)) {
+    if (setup_.imageRedirect) {
+        image_.resize(size_t(image.Size()));
+        image.Read(0, image_.data(), image_.size());
+        board_.StreamAttach(image_.data(), image_.size());
+    } else {
+        source_ = &image;
+        board_.StreamAttach(source_);
+    }
+}
+
+uint64_t SimHost::ImageBytes() const { return source_ ? source_->Size() : image_.size(); }
 
 SimHost::~SimHost() {
     for (auto& [p, size] : allocs_) delete[] static_cast<uint8_t*>(p);
@@ -205,13 +220,15 @@ uint32_t SimHost::WorkBufGet(void** buffer) {
 }
 
 uint32_t SimHost::ImageDataGet(uint32_t offset, void** buffer, uint32_t length) {
-    if (offset >= image_.size()) return 0;
-    uint32_t n = uint32_t(std::min<uint64_t>(length, image_.size() - offset));
+    const uint64_t size = ImageBytes();
+    if (offset >= size) return 0;
+    uint32_t n = uint32_t(std::min<uint64_t>(length, size - offset));
     n = n > setup_.imageShortBy ? n - setup_.imageShortBy : 0;
     if (setup_.imageRedirect) {
         *buffer = image_.data() + offset;
     } else if (n) {
-        std::memcpy(*buffer, image_.data() + offset, n);
+        if (source_) source_->Read(offset, static_cast<uint8_t*>(*buffer), n);
+        else std::memcpy(*buffer, image_.data() + offset, n);
     }
     return n;
 }
@@ -248,7 +265,7 @@ bool SimHost::MassStorageCmd(int command, uint32_t* state, uint32_t* position, u
             return true;
         }
         case 3:  // seek
-            if (pos() > image_.size()) return false;
+            if (pos() > ImageBytes()) return false;
             board_.StreamSeek(pos());
             return true;
         case 2:  // advance: the module tells how far it has consumed

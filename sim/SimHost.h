@@ -62,9 +62,17 @@ struct JobSetup {
     uint32_t imageShortBy = 0;                    // ImageDataGet delivers this many bytes less
 };
 
+class ImageSource;
+
 class SimHost final : public FlashProgAPI {
 public:
+    // The host owns this image (image() may be edited in place).
     SimHost(Board& board, JobSetup setup, std::vector<uint8_t> image = {});
+    // The host reads the image from a source that outlives it and holds no
+    // copy of its own (image() is empty) -- except with imageRedirect, whose
+    // answers point into host storage: the host then keeps its own copy, so
+    // that the module never reaches the job's image itself.
+    SimHost(Board& board, JobSetup setup, const ImageSource& image);
     ~SimHost();
 
     // --- ProgAPI / FlashProgAPI -----------------------------------------
@@ -151,10 +159,12 @@ public:
 
 private:
     void WriteActiveMask();
+    uint64_t ImageBytes() const;
 
     Board& board_;
     JobSetup setup_;
     std::vector<uint8_t> image_;
+    const ImageSource* source_ = nullptr;  // the image when the host holds none
     std::vector<std::string> evtLog_;
     std::vector<FailReport> fails_;
     std::vector<HostJobAbort> exceptions_;

@@ -274,7 +274,7 @@ int RunHere(sim::PreparedJob& job, const std::string& outDir, const std::string&
 int Run(const std::string& jobPath, const std::string& outDir, const std::string& reportPath, bool debug) {
     sim::PreparedJob job;
     try {
-        job = sim::PrepareJob(sim::ParseJobFile(jobPath));
+        job = sim::PrepareJob(sim::ParseJobFile(jobPath), sim::ImageHolding::Stream);
     } catch (const sim::JobFileError& e) {
         std::fprintf(stderr, "nandprog: %s\n", e.what());
         return 2;

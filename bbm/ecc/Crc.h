@@ -3,7 +3,8 @@
 //
 // The register is the remainder engine of PolyRemainder.h with a single
 // 64-bit word, so a CRC and a binary BCH parity are computed by the same
-// code.  Declare a Crc constexpr to have its table built at compile time:
+// code; the reflected CRC-32 polynomial (CRC-32/ISO-HDLC and its relatives)
+// runs on the four-lane form of Crc32.h instead, with the same results.  Declare a Crc constexpr to have its table built at compile time:
 //
 //     constexpr ecc::Crc<> kCrc32(ecc::crc_models::kCrc32IsoHdlc);
 //     std::uint64_t v = kCrc32.compute(data, len);     // 0xCBF43926 for "123456789"
@@ -16,6 +17,7 @@
 #include <cstdint>
 
 #include "ecc/BitPoly.h"
+#include "ecc/Crc32.h"
 #include "ecc/PolyRemainder.h"
 
 namespace ecc {
@@ -35,13 +37,18 @@ public:
     using Engine = PolyRemainder<1, Slices>;
     using State = typename Engine::State;
 
-    constexpr explicit Crc(const CrcModel& m) : m_(m), eng_(m.width, m.poly, m.refin) {}
+    constexpr explicit Crc(const CrcModel& m)
+        : m_(m), eng_(m.width, m.poly, m.refin), crc32_(m.width == 32 && m.poly == kCrc32Poly && m.refin) {}
 
     constexpr const CrcModel& model() const { return m_; }
 
     State begin() const { return eng_.start_with(m_.init); }
     void update(State& s, const void* data, std::size_t len) const {
-        eng_.update(s, static_cast<const std::uint8_t*>(data), len);
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        // The reflected CRC-32 register is the engine's register as it
+        // stands (its low 32 bits), so it may run on the faster lanes.
+        if (crc32_) s.r[0] = crc32_reflected_update(static_cast<std::uint32_t>(s.r[0]), p, len);
+        else eng_.update(s, p, len);
     }
     std::uint64_t finish(const State& s) const {
         std::uint64_t r = eng_.low_u64(s);
@@ -58,6 +65,7 @@ public:
 private:
     CrcModel m_;
     Engine eng_;
+    bool crc32_;  // the reflected CRC-32 polynomial: Crc32.h
 };
 
 // A few catalogue models (parameters as in the usual CRC catalogues; the

@@ -1,6 +1,8 @@
 // HammingParity.cpp - the Hamming core.
 #include "ecc/HammingParity.h"
 
+#include <utility>
+
 namespace ecc {
 namespace {
 
@@ -28,23 +30,30 @@ std::uint32_t HammingParity::lp_word() const {
 
 namespace {
 
-// Parity bits of the words v[0..n-1] (n <= 8), bit k = parity of v[k]:
+// Parity bits of the words v[0..N-1] (N <= 8), bit k = parity of v[k]:
 // each word folded to a byte, the bytes side by side in one word, their
-// parities taken together and gathered by one multiplication.
-inline std::uint32_t parities(const std::uint64_t* v, unsigned n) {
-    std::uint64_t packed = 0;
-    for (unsigned k = 0; k < n; ++k) {
-        std::uint64_t w = v[k];
-        w ^= w >> 32;
-        w ^= w >> 16;
-        w ^= w >> 8;
-        packed |= (w & 0xFFu) << (8 * k);
-    }
+// parities taken together and gathered by one multiplication.  Every step
+// is spelled out for the compiler (no loop left to unroll).
+inline std::uint64_t fold_to_byte(std::uint64_t w) {
+    w ^= w >> 32;
+    w ^= w >> 16;
+    w ^= w >> 8;
+    return w & 0xFFu;
+}
+template <std::size_t... K>
+inline std::uint32_t parities_of(const std::uint64_t* v, std::index_sequence<K...>) {
+    std::uint64_t packed = ((fold_to_byte(v[K]) << (8 * K)) | ...);
     packed ^= packed >> 4;
     packed ^= packed >> 2;
     packed ^= packed >> 1;
     packed &= 0x0101010101010101ull;
     return static_cast<std::uint32_t>((packed * 0x0102040810204080ull) >> 56);
+}
+
+template <unsigned N>
+inline std::uint32_t parities(const std::uint64_t* v) {
+    static_assert(N >= 1 && N <= 8, "one byte lane per word");
+    return parities_of(v, std::make_index_sequence<N>{});
 }
 
 // Column parities CP0..CP5 (bits 0..5) and total parity (bit 6) of a byte.
@@ -68,44 +77,51 @@ template <unsigned Blocks>
 struct BlockAcc {
     static constexpr unsigned kHigh = Blocks <= 1 ? 0 : (Blocks <= 2 ? 1 : (Blocks <= 4 ? 2 : (Blocks <= 8 ? 3 : 4)));
     std::uint64_t x = 0, r0 = 0, r1 = 0, r2 = 0;
-    std::uint64_t rh[kHigh > 0 ? kHigh : 1] = {};
+    std::uint64_t rh[4] = {0, 0, 0, 0};
 };
+
+// Block B of the Blocks: B is a constant, so the block-number bits select
+// their accumulators at compile time.
+template <unsigned Blocks, std::size_t B>
+inline void accumulate_block(const std::uint8_t* data, BlockAcc<Blocks>& a) {
+    const std::uint8_t* p = data + 64 * B;
+    const std::uint64_t w0 = load_le64(p), w1 = load_le64(p + 8), w2 = load_le64(p + 16), w3 = load_le64(p + 24),
+                        w4 = load_le64(p + 32), w5 = load_le64(p + 40), w6 = load_le64(p + 48),
+                        w7 = load_le64(p + 56);
+    const std::uint64_t s13 = w1 ^ w3, s57 = w5 ^ w7, s23 = w2 ^ w3, s67 = w6 ^ w7, s45 = w4 ^ w5;
+    a.r0 ^= s13 ^ s57;
+    a.r1 ^= s23 ^ s67;
+    a.r2 ^= s45 ^ s67;
+    const std::uint64_t blk = (w0 ^ w1) ^ (s23 ^ (s45 ^ s67));
+    a.x ^= blk;
+    if constexpr ((B & 1u) != 0) a.rh[0] ^= blk;
+    if constexpr ((B & 2u) != 0) a.rh[1] ^= blk;
+    if constexpr ((B & 4u) != 0) a.rh[2] ^= blk;
+    if constexpr ((B & 8u) != 0) a.rh[3] ^= blk;
+}
+
+template <unsigned Blocks, std::size_t... B>
+inline BlockAcc<Blocks> accumulate_blocks(const std::uint8_t* data, std::index_sequence<B...>) {
+    BlockAcc<Blocks> a;
+    (accumulate_block<Blocks, B>(data, a), ...);
+    return a;
+}
 
 template <unsigned Blocks>
 inline BlockAcc<Blocks> accumulate(const std::uint8_t* data) {
     static_assert(Blocks <= 16, "fixed block counts up to 1 KiB");
-    BlockAcc<Blocks> a;
-    for (unsigned b = 0; b < Blocks; ++b) {
-        const std::uint8_t* p = data + 64 * b;
-        const std::uint64_t w0 = load_le64(p), w1 = load_le64(p + 8), w2 = load_le64(p + 16), w3 = load_le64(p + 24),
-                            w4 = load_le64(p + 32), w5 = load_le64(p + 40), w6 = load_le64(p + 48),
-                            w7 = load_le64(p + 56);
-        const std::uint64_t s13 = w1 ^ w3, s57 = w5 ^ w7, s23 = w2 ^ w3, s67 = w6 ^ w7, s45 = w4 ^ w5;
-        a.r0 ^= s13 ^ s57;
-        a.r1 ^= s23 ^ s67;
-        a.r2 ^= s45 ^ s67;
-        const std::uint64_t blk = (w0 ^ w1) ^ (s23 ^ (s45 ^ s67));
-        a.x ^= blk;
-        for (unsigned j = 0; j < BlockAcc<Blocks>::kHigh; ++j)
-            if ((b >> j) & 1u) a.rh[j] ^= blk;
-    }
-    return a;
+    return accumulate_blocks<Blocks>(data, std::make_index_sequence<Blocks>{});
 }
 
 // Index-bit parities (A) from the accumulators.
 template <unsigned Blocks>
 inline std::uint32_t index_parities(const BlockAcc<Blocks>& a) {
     // Byte lane k of a word is index bits 0..2 = k (little-endian assembly).
-    std::uint64_t v[8] = {a.x & 0xFF00FF00FF00FF00ull, a.x & 0xFFFF0000FFFF0000ull, a.x & 0xFFFFFFFF00000000ull,
-                          a.r0, a.r1, a.r2, 0, 0};
     constexpr unsigned h = BlockAcc<Blocks>::kHigh;
-    unsigned n = 6;
-    for (unsigned j = 0; j < h && n < 8; ++j) v[n++] = a.rh[j];
-    std::uint32_t bits = parities(v, n);
-    if (h > 2) {
-        std::uint64_t u[2] = {a.rh[2], h > 3 ? a.rh[h > 3 ? 3 : 0] : 0};
-        bits |= parities(u, h - 2) << 8;
-    }
+    const std::uint64_t v[8] = {a.x & 0xFF00FF00FF00FF00ull, a.x & 0xFFFF0000FFFF0000ull, a.x & 0xFFFFFFFF00000000ull,
+                                a.r0, a.r1, a.r2, a.rh[0], a.rh[1]};
+    std::uint32_t bits = parities<6 + (h < 2 ? h : 2)>(v);
+    if constexpr (h > 2) bits |= parities<h - 2>(a.rh + 2) << 8;
     return bits;
 }
 

@@ -286,41 +286,50 @@ private:
         }
     }
 
+    // One word of the register shifted by Sh bits (1 <= Sh <= 64) towards
+    // the leading end (normal form: left, reflected: right), the bits moving
+    // in from the next word.
+    template <bool Refl, unsigned Sh>
+    static std::uint64_t shifted(std::uint64_t word, std::uint64_t next) {
+        if constexpr (Sh == 64) return next;
+        else if constexpr (Refl) return (word >> Sh) | (next << (64 - Sh));
+        else return (word << Sh) | (next >> (64 - Sh));
+    }
+    // The whole register shifted, word 0 first; every word named at compile
+    // time, so that the register stays in machine registers.
+    template <bool Refl, unsigned Sh, std::size_t... K>
+    static void shift_words(std::uint64_t* v, std::index_sequence<K...>) {
+        ((v[K] = shifted<Refl, Sh>(v[K], K + 1 < W ? v[K + 1 < W ? K + 1 : K] : 0)), ...);
+    }
+
     template <bool Refl, unsigned Swz>
     void run(State& s, const std::uint8_t* d, std::size_t len) const {
-        std::uint64_t r[W];
-        for (unsigned k = 0; k < W; ++k) r[k] = s.r[k];
+        run_words<Refl, Swz>(s, d, len, std::make_index_sequence<W>{});
+    }
+
+    template <bool Refl, unsigned Swz, std::size_t... K>
+    void run_words(State& s, const std::uint8_t* d, std::size_t len, std::index_sequence<K...> words) const {
+        std::uint64_t r[W] = {s.r[K]...};
         std::size_t i = 0;
-        if (Slices > 1) {
+        if constexpr (Slices > 1) {
             constexpr unsigned sh = 8 * Slices;
             constexpr std::uint64_t low_mask = sh == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (sh % 64)) - 1u);
             for (; i + Slices <= len; i += Slices) {
                 // The register's Slices leading bytes, XORed with the chunk.
                 const std::uint64_t in = load_chunk<Refl, Swz>(d, i);
-                std::uint64_t lead;
-                if (Refl) {
-                    lead = (r[0] & low_mask) ^ in;
-                    shr(r, sh);
-                } else {
-                    lead = (r[0] >> (64 - sh)) ^ in;
-                    shl(r, sh);
-                }
+                const std::uint64_t lead = Refl ? (r[0] & low_mask) ^ in : (r[0] >> (64 - sh)) ^ in;
+                shift_words<Refl, sh>(r, words);
                 // Sum the rows pairwise (a tree, not a chain of XORs).
-                for (unsigned k = 0; k < W; ++k) r[k] ^= rows<Refl, 0, Slices>(lead, k);
+                ((r[K] ^= rows<Refl, 0, Slices>(lead, K)), ...);
             }
         }
         for (; i < len; ++i) {
-            unsigned f;
-            if (Refl) {
-                f = static_cast<unsigned>((r[0] ^ at<Swz>(d, i)) & 0xFFu);
-                shr(r, 8);
-            } else {
-                f = static_cast<unsigned>((r[0] >> 56) ^ at<Swz>(d, i));
-                shl(r, 8);
-            }
-            xor_row(r, t_[0][f]);
+            const unsigned f = Refl ? static_cast<unsigned>((r[0] ^ at<Swz>(d, i)) & 0xFFu)
+                                    : static_cast<unsigned>((r[0] >> 56) ^ at<Swz>(d, i));
+            shift_words<Refl, 8>(r, words);
+            ((r[K] ^= t_[0][f][K]), ...);
         }
-        for (unsigned k = 0; k < W; ++k) s.r[k] = r[k];
+        ((s.r[K] = r[K]), ...);
     }
 
     unsigned n_;

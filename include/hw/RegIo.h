@@ -37,11 +37,41 @@ public:
         for (size_t i = 0; i < n; ++i) Write8(a, v[i]);
     }
 
+    // Write-then-read pairs (an expected-data register, then the compare
+    // read): pair i writes v[i] to w, then reads r, exactly the same as those
+    // 2n single accesses in order.  Stops after the first read with a bit of
+    // stop set (stop 0: all n pairs).  A bus may do them faster.
+    struct PairReads {
+        size_t done = 0;    // pairs done
+        uint16_t any = 0;   // OR of every value read
+        uint16_t last = 0;  // the last value read
+    };
+    virtual PairReads WriteRead8Rep(BusAddr w, const uint8_t* v, BusAddr r, size_t n, uint16_t stop) {
+        return PairsOneByOne(w, v, r, n, stop);
+    }
+    virtual PairReads WriteRead16Rep(BusAddr w, const uint16_t* v, BusAddr r, size_t n, uint16_t stop) {
+        return PairsOneByOne(w, v, r, n, stop);
+    }
+
     // Special-purpose register of the controller (IMMR is 638).
     virtual uint32_t SprRead(int spr) = 0;
 
     // A software pause of n empty loop passes.
     virtual void Spin(uint32_t loops) = 0;
+
+protected:
+    // The write-then-read pairs as single accesses.
+    template <class T>
+    PairReads PairsOneByOne(BusAddr w, const T* v, BusAddr r, size_t n, uint16_t stop) {
+        PairReads p;
+        while (p.done < n) {
+            Write16(w, v[p.done++]);
+            p.last = Read16(r);
+            p.any = uint16_t(p.any | p.last);
+            if (p.last & stop) break;
+        }
+        return p;
+    }
 };
 
 // The bus the module talks to; null until the platform attaches one.

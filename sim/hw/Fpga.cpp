@@ -543,8 +543,13 @@ void Fpga::SmRun(uint32_t start, uint64_t t) {
 // half of the page RAM that the loader fills next.
 
 void Fpga::StreamAttach(const uint8_t* image, uint64_t size) {
+    ownStream_ = image ? std::make_unique<MemoryImage>(image, size) : nullptr;
+    StreamAttach(ownStream_.get());
+}
+
+void Fpga::StreamAttach(const ImageSource* image) {
+    if (image != ownStream_.get()) ownStream_.reset();
     stream_ = image;
-    streamSize_ = size;
     streamPos_ = 0;
     loaderRead_ = kPreloadBytes;
     loaderWrite_ = 0;
@@ -571,22 +576,29 @@ void Fpga::MsCtrlWrite(uint32_t v, uint64_t t) {
 void Fpga::BramAddrWrite(uint32_t v) {
     loaderWrite_ = (v / 2) % kHrRamBytes;
     const uint32_t base = (loaderWrite_ + kHrRamBytes - kPreloadBytes) % kHrRamBytes;
-    for (uint32_t i = 0; i < kPreloadBytes; ++i) {
-        const uint64_t p = streamPos_ + i;
-        HrByte(base + i) = (stream_ && p < streamSize_) ? stream_[p] : 0xFF;
-    }
+    StreamFetch(streamPos_, kPreloadBytes);
+    for (uint32_t i = 0; i < kPreloadBytes; ++i) HrByte(base + i) = streamBuf_[i];
     loaderRead_ = streamPos_ + kPreloadBytes;
+}
+
+// n stream bytes from pos into streamBuf_; past the image's end (or with no
+// image) 0xFF.
+void Fpga::StreamFetch(uint64_t pos, uint32_t n) {
+    streamBuf_.resize(n);
+    if (stream_) stream_->Read(pos, streamBuf_.data(), n);
+    else std::fill(streamBuf_.begin(), streamBuf_.end(), uint8_t(0xFF));
 }
 
 void Fpga::LoaderLoad(uint32_t sectors, uint64_t t) {
     const uint32_t bytes = sectors * 512;
     const bool wrap = (msCtrl_ & kMsWrap) != 0;
+    StreamFetch(loaderRead_, bytes);
     for (uint32_t i = 0; i < bytes; ++i) {
         if (!wrap && loaderWrite_ >= kHrRamBytes) {
             msErrors_ |= 0x1000;
             break;
         }
-        HrByte(loaderWrite_) = (stream_ && loaderRead_ < streamSize_) ? stream_[loaderRead_] : 0xFF;
+        HrByte(loaderWrite_) = streamBuf_[i];
         ++loaderRead_;
         ++loaderWrite_;
         if (wrap) loaderWrite_ %= kHrRamBytes;

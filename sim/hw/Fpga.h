@@ -16,11 +16,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "AddressMap.h"
 #include "hw/Config.h"
+#include "hw/ImageSource.h"
 #include "hw/NandBus.h"
 #include "hw/NandDie.h"
 
@@ -105,6 +107,8 @@ public:
 
     // --- image stream -------------------------------------------------------------
     void StreamAttach(const uint8_t* image, uint64_t size);
+    // The same from an image source, which must outlive the attachment.
+    void StreamAttach(const ImageSource* image);
     uint64_t StreamPos() const { return streamPos_; }
     void StreamSeek(uint64_t pos) { streamPos_ = pos; }
 
@@ -135,6 +139,7 @@ private:
     void MsCtrlWrite(uint32_t v, uint64_t t);
     void BramAddrWrite(uint32_t v);
     void LoaderLoad(uint32_t sectors, uint64_t t);
+    void StreamFetch(uint64_t pos, uint32_t n);
     uint8_t& HrByte(uint32_t off) { return ram_[kHrRamOffset + (off % kHrRamBytes)]; }
 
     static constexpr uint32_t kHrRamOffset = 0x8000;   // Hyper-Rush page RAM within ram_
@@ -169,8 +174,9 @@ private:
     std::vector<uint16_t> smRead_;
 
     // Loader.
-    const uint8_t* stream_ = nullptr;
-    uint64_t streamSize_ = 0;
+    const ImageSource* stream_ = nullptr;
+    std::unique_ptr<MemoryImage> ownStream_;  // an image attached as bytes
+    std::vector<uint8_t> streamBuf_;
     uint64_t streamPos_ = 0;    // the host's position: start of the preload
     uint64_t loaderRead_ = 0;   // next stream byte the loader takes
     uint32_t loaderWrite_ = 0;  // next page-RAM byte it fills

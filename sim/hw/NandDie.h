@@ -118,9 +118,9 @@ public:
     // --- state ------------------------------------------------------------------
     bool Busy(uint64_t t) const { return t < busyUntil_; }
     uint64_t ReadyAt() const { return busyUntil_; }
-    uint8_t StatusByte(uint64_t t) const {
-        return uint8_t((Busy(t) ? 0 : 0x60) | (wpLow_ ? 0 : 0x80) | (fail_ ? 0x01 : 0));
-    }
+    uint8_t StatusByte(uint64_t t) const { return Busy(t) ? StatusBusy() : uint8_t(StatusBusy() | 0x60); }
+    // The status byte while busy; ready adds 0x60.
+    uint8_t StatusBusy() const { return uint8_t((wpLow_ ? 0 : 0x80) | (fail_ ? 0x01 : 0)); }
     bool InOtpMode() const { return otp_; }
     SocketCounters Counters() const;
     const DieGeometry& Geometry() const { return g_; }

@@ -107,8 +107,11 @@ Programmer::~Programmer() = default;
 // are decoded here first with plain compares; everything else goes through
 // the FPGA's decoder.
 
+void Programmer::Settle() const { bus_->Settle(); }
+
 uint32_t Programmer::ReadSlow(hw::BusAddr a, int bytes) {
-    uint32_t v = fpga_->Read(a, bytes, now_);
+    Settle();
+    uint32_t v = fpga_->Read(a, bytes, Now());
     if (!fastDecode_) {
         for (const StuckBit& sb : config_.board.stuckBits) {
             for (int i = 0; i < bytes; ++i) {
@@ -131,59 +134,73 @@ uint32_t Programmer::ReadSlow(hw::BusAddr a, int bytes) {
     return v;
 }
 
-void Programmer::WriteSlow(hw::BusAddr a, uint32_t v, int bytes) { fpga_->Write(a, v, bytes, now_); }
+void Programmer::WriteSlow(hw::BusAddr a, uint32_t v, int bytes) {
+    Settle();
+    fpga_->Write(a, v, bytes, Now());
+}
 
 uint8_t Programmer::Read8(hw::BusAddr a) {
+    Settle();
     Tick();
     return uint8_t(ReadSlow(a, 1));
 }
 
+// The verify's compare read.  A unison run (NandBus.h) lasts only while
+// nothing but these reads and expected-data writes reach the programmer:
+// every other access settles it first, so the FPGA state it started under
+// (sockets, compare mask, no machine, no drive-only) still holds.
 uint16_t Programmer::Read16(hw::BusAddr a) {
     Tick();
     if (__builtin_expect(fastDecode_ && a == addr::kGangData, 1)) {
+        if (__builtin_expect(bus_->InUnison(), 1)) return bus_->UnisonRead(fpga_->hot.exp);
         const Fpga::Hot& h = fpga_->hot;
-        if (__builtin_expect(now_ >= h.machineUntil && !h.driveOnly, 1))
-            return bus_->CompareRead(h.active, h.exp, h.perSocketCompare ? h.dut : nullptr, h.cmp, now_);
+        const uint64_t now = Now();
+        if (__builtin_expect(now >= h.machineUntil && !h.driveOnly, 1))
+            return bus_->CompareReadHot(h.active, h.exp, h.perSocketCompare ? h.dut : nullptr, h.cmp, now);
     }
     return Read16Other(a);
 }
 
 uint16_t Programmer::Read16Other(hw::BusAddr a) {
-    if (fastDecode_ && a == addr::kSingleData) return fpga_->SingleRead(now_);
+    Settle();
+    if (fastDecode_ && a == addr::kSingleData) return fpga_->SingleRead(Now());
     return uint16_t(ReadSlow(a, 2));
 }
 
 uint32_t Programmer::Read32(hw::BusAddr a) {
+    Settle();
     Tick();
-    if (fastDecode_ && a == addr::kSmCtrl) return fpga_->SmCtrlRead(now_);
+    if (fastDecode_ && a == addr::kSmCtrl) return fpga_->SmCtrlRead(Now());
     return ReadSlow(a, 4);
 }
 
 void Programmer::Write8(hw::BusAddr a, uint8_t v) {
+    Settle();
     Tick();
     if (fastDecode_ && a == addr::kGangData) {
-        fpga_->GangWrite(v, now_);
+        fpga_->GangWrite(v, Now());
         return;
     }
     WriteSlow(a, v, 1);
 }
 
 void Programmer::Write16(hw::BusAddr a, uint16_t v) {
+    if (fastDecode_ && a == addr::kExpData) {
+        TickExpected();
+        fpga_->hot.exp = v;
+        return;
+    }
     Tick();
-    if (fastDecode_) {
-        if (a == addr::kExpData) {
-            fpga_->hot.exp = v;
-            return;
-        }
-        if (a == addr::kGangData) {
-            fpga_->GangWrite(v, now_);
-            return;
-        }
+    Settle();
+    if (fastDecode_ && a == addr::kGangData) {
+        fpga_->GangWrite(v, Now());
+        return;
     }
     WriteSlow(a, v, 2);
 }
 
 void Programmer::Write32(hw::BusAddr a, uint32_t v) {
+    Settle();
     Tick();
     if (fastDecode_ && Fpga::InRam(a, 4)) {
         fpga_->RamWrite32(a, v);
@@ -193,64 +210,93 @@ void Programmer::Write32(hw::BusAddr a, uint32_t v) {
 }
 
 void Programmer::Write16Rep(hw::BusAddr a, const uint16_t* v, size_t n) {
+    Settle();
     if (!fastDecode_ || a != addr::kGangData) {
         for (size_t i = 0; i < n; ++i) Write16(a, v[i]);
         return;
     }
-    const uint64_t t0 = now_;
-    now_ += uint64_t(n) * accessNs_;
-    accesses_ += n;
+    const uint64_t t0 = Now();
+    ticks_ += n;
     fpga_->GangWrite16Rep(v, n, t0, accessNs_);
 }
 
 void Programmer::Write8Rep(hw::BusAddr a, const uint8_t* v, size_t n) {
+    Settle();
     if (!fastDecode_ || a != addr::kGangData) {
         for (size_t i = 0; i < n; ++i) Write8(a, v[i]);
         return;
     }
-    const uint64_t t0 = now_;
-    now_ += uint64_t(n) * accessNs_;
-    accesses_ += n;
+    const uint64_t t0 = Now();
+    ticks_ += n;
     fpga_->GangWrite8Rep(v, n, t0, accessNs_);
 }
 
 void Programmer::Read16Rep(hw::BusAddr a, uint16_t* v, size_t n) {
+    Settle();
     if (!fastDecode_ || a != addr::kSingleData) {
         for (size_t i = 0; i < n; ++i) v[i] = Read16(a);
         return;
     }
-    const uint64_t t0 = now_;
-    now_ += uint64_t(n) * accessNs_;
-    accesses_ += n;
+    const uint64_t t0 = Now();
+    ticks_ += n;
     fpga_->SingleRead16Rep(v, n, t0, accessNs_);
+}
+
+// The verify's compare reads.  While the sockets' runs are in unison
+// (NandBus.h) a whole stretch of pairs is one scan of the run against the
+// expected bytes; otherwise, and around it, each pair is the two single
+// accesses.  The clock and the counters move as for the single accesses.
+// (16-bit compares never run in unison: the bus's own pairs serve them.)
+hw::RegBus::PairReads Programmer::WriteRead8Rep(hw::BusAddr w, const uint8_t* v, hw::BusAddr r, size_t n,
+                                                uint16_t stop) {
+    if (!fastDecode_ || w != addr::kExpData || r != addr::kGangData) return RegBus::WriteRead8Rep(w, v, r, n, stop);
+    PairReads p;
+    while (p.done < n) {
+        if (bus_->InUnison()) {
+            const size_t k = bus_->UnisonCompare(v + p.done, n - p.done, stop, &p.any, &p.last);
+            ticks_ += k;
+            expTicks_ += k;
+            p.done += k;
+            fpga_->hot.exp = v[p.done - 1];
+            if (p.last & stop) break;
+            continue;
+        }
+        Write16(w, v[p.done++]);
+        p.last = Read16(r);
+        p.any = uint16_t(p.any | p.last);
+        if (p.last & stop) break;
+    }
+    return p;
 }
 
 uint32_t Programmer::SprRead(int spr) { return spr == 638 ? addr::kImmr : 0; }
 
 void Programmer::Spin(uint32_t loops) {
     spinLoops_ += loops;
-    now_ += uint64_t(loops) * config_.timing.spinLoopNs;
+    baseNs_ += uint64_t(loops) * config_.timing.spinLoopNs;
 }
 
 // ---------------------------------------------------------------------------
 // Board.
 
 void Programmer::SupplySet(int which, uint16_t value) {
+    Settle();
     if (which < 0 || which > 2) return;
     supply_[which] = value;
     const bool on = supply_[0] != 0;  // the devices run from supply A
     if (on == powered_) return;
     powered_ = on;
-    for (auto& s : sockets_) s->SetPower(on, now_);
+    for (auto& s : sockets_) s->SetPower(on, Now());
 }
 
 void Programmer::PinLevelSet(int pin, int level) {
+    Settle();
     pins_[pin] = level;
     const AdapterWiring& w = config_.wiring;
     if (!w.legacyCe) {
         for (size_t d = 0; d < w.cePins.size(); ++d)
             if (w.cePins[d] == pin)
-                for (auto& s : sockets_) s->SetCe(int(d), level != 0, now_);
+                for (auto& s : sockets_) s->SetCe(int(d), level != 0, Now());
     }
     if (pin == w.wpPin)
         for (auto& s : sockets_) s->SetWpPin(level == 0);
@@ -259,13 +305,15 @@ void Programmer::PinLevelSet(int pin, int level) {
 void Programmer::PinModeSet(int, int, int) {}
 
 void Programmer::PinDriversEnable(bool on) {
+    Settle();
     drivers_ = on;
     for (auto& s : sockets_) s->SetDrivers(on);
 }
 
-uint64_t Programmer::NowNs() const { return now_; }
-void Programmer::AdvanceNs(uint64_t ns) { now_ += ns; }
+uint64_t Programmer::NowNs() const { return Now(); }
+void Programmer::AdvanceNs(uint64_t ns) { baseNs_ += ns; }
 void Programmer::StreamAttach(const uint8_t* image, uint64_t size) { fpga_->StreamAttach(image, size); }
+void Programmer::StreamAttach(const ImageSource* image) { fpga_->StreamAttach(image); }
 uint64_t Programmer::StreamPos() const { return fpga_->StreamPos(); }
 void Programmer::StreamSeek(uint64_t pos) { fpga_->StreamSeek(pos); }
 
@@ -281,6 +329,7 @@ uint16_t Programmer::Supply(int which) const { return which >= 0 && which < 3 ? 
 // Devices.
 
 const Socket* Programmer::SocketAt(int socket) const {
+    Settle();
     return socket >= 0 && socket < 4 ? sockets_[size_t(socket)].get() : nullptr;
 }
 
@@ -311,6 +360,7 @@ bool Programmer::PageErased(int socket, uint32_t block, uint32_t page) const {
 }
 
 void Programmer::WritePage(int socket, uint32_t block, uint32_t page, const uint8_t* data) {
+    Settle();
     if (socket < 0 || socket > 3) return;
     Socket& s = *sockets_[size_t(socket)];
     const DieGeometry& g = s.Geometry();
@@ -319,6 +369,7 @@ void Programmer::WritePage(int socket, uint32_t block, uint32_t page, const uint
 }
 
 void Programmer::MarkBlockBad(int socket, uint32_t block) {
+    Settle();
     if (socket >= 0 && socket < 4) sockets_[size_t(socket)]->MarkBad(block);
 }
 
@@ -399,6 +450,10 @@ uint64_t Programmer::FootprintBytes() const {
     for (const auto& st : stores_) n += st->FootprintBytes();
     for (const auto& s : sockets_) n += sizeof(Socket) + s->TableBytes();
     return n;
+}
+
+void Programmer::ShareImagePages(const uint8_t* image, uint64_t bytes) {
+    for (auto& st : stores_) st->Share(image, bytes / st->PageBytes());
 }
 
 uint32_t Programmer::PeekRegSlot(int index) const { return fpga_->PeekRegSlot(index); }

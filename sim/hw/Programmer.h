@@ -44,6 +44,7 @@ public:
     void Write16Rep(hw::BusAddr a, const uint16_t* v, size_t n) override;
     void Read16Rep(hw::BusAddr a, uint16_t* v, size_t n) override;
     void Write8Rep(hw::BusAddr a, const uint8_t* v, size_t n) override;
+    PairReads WriteRead8Rep(hw::BusAddr w, const uint8_t* v, hw::BusAddr r, size_t n, uint16_t stop) override;
     uint32_t SprRead(int spr) override;
     void Spin(uint32_t loops) override;
 
@@ -55,6 +56,7 @@ public:
     uint64_t NowNs() const override;
     void AdvanceNs(uint64_t ns) override;
     void StreamAttach(const uint8_t* image, uint64_t size) override;
+    void StreamAttach(const ImageSource* image) override;
     uint64_t StreamPos() const override;
     void StreamSeek(uint64_t pos) override;
 
@@ -81,7 +83,7 @@ public:
     void DumpDevice(int socket, const std::function<void(const uint8_t* page, size_t bytes)>& sink) const;
 
     // --- counters, logs, footprint --------------------------------------------
-    uint64_t RegisterAccesses() const { return accesses_; }
+    uint64_t RegisterAccesses() const { return ticks_ + expTicks_; }
     uint64_t SpinLoops() const { return spinLoops_; }
     uint64_t MachineOps() const;            // state-machine operations started
     uint64_t LoaderSectors() const;         // 512-byte sectors the loader moved
@@ -94,10 +96,15 @@ public:
     uint64_t TotalViolations() const;
     void ClearViolations();
     // Bytes of page data held for all devices (shared pages counted once),
-    // the number of distinct stored pages, and everything incl. row tables.
+    // the number of distinct stored pages, and everything incl. row tables
+    // (image pages shared with ShareImagePages are not the programmer's).
     uint64_t StoredPageBytes() const;
     uint64_t StoredPages() const;
     uint64_t FootprintBytes() const;
+    // The host's image, pages of the devices' size back to back: device
+    // pages equal to one of its pages refer to it instead of holding a copy.
+    // The bytes must stay in place and unchanged while the programmer lives.
+    void ShareImagePages(const uint8_t* image, uint64_t bytes);
 
     // --- introspection for tests ------------------------------------------------
     // Register-file slot (HWRegAddrGet index) as stored, without a bus access.
@@ -106,18 +113,25 @@ public:
     void TraceCycles(std::function<void(const BusCycle&)> fn);
 
 private:
-    void Tick() {
-        now_ += accessNs_;
-        ++accesses_;
-    }
+    // The clock counts register accesses apart from the rest of its time, and
+    // the verify's expected-data writes apart from every other access: each
+    // count then moves once per compared byte, not twice, which is what
+    // bounds a verify's speed (the sum is the same).
+    void Tick() { ++ticks_; }
+    void TickExpected() { ++expTicks_; }
+    uint64_t Now() const { return baseNs_ + (ticks_ + expTicks_) * accessNs_; }
+    // Every access but the verify's compare reads and expected-data writes
+    // first brings the sockets' lanes up to date (NandBus.h, unison).
+    void Settle() const;
     uint32_t ReadSlow(hw::BusAddr a, int bytes);
     uint16_t Read16Other(hw::BusAddr a);
     void WriteSlow(hw::BusAddr a, uint32_t v, int bytes);
     const Socket* SocketAt(int socket) const;
 
     ProgrammerConfig config_;
-    uint64_t now_ = 0;
-    uint64_t accesses_ = 0;
+    uint64_t baseNs_ = 0;     // pauses, host delays
+    uint64_t ticks_ = 0;      // register accesses but expected-data writes
+    uint64_t expTicks_ = 0;   // expected-data writes
     uint64_t spinLoops_ = 0;
     uint32_t accessNs_ = 40;
     bool fastDecode_ = true;   // no stuck register bits: the hot registers bypass the decoder

@@ -104,5 +104,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, X16ByteMarkInImage,
                                            ImageMarkCase{"HighByteWithFlag8", true, 4, false}),
                          [](const ::testing::TestParamInfo<ImageMarkCase>& i) { return std::string(i.param.name); });
 
+// Verify with a bit-error allowance on 16-bit words: errors are counted per
+// word of the page (a word's two bytes together), up to the word where the
+// count passes the allowance, also past the first 256 words of the page;
+// a page within the allowance passes.
+TEST_F(DeviceJob, X16VerifyCountsBitErrorsPerWordUpToTheAllowance) {
+    sim::JobResult r = RunText(
+        "image_pattern = \"counter\"\nimage_blocks = 2\n"
+        "operations = [\"powerup\", \"erase\", \"program\", \"verify\", \"powerdown\"]\n"
+        "device = \"large-page-x16\"\n[settings]\n\"Bad block handling type\" = 1\n"
+        "\"Error bits allowed in one page\" = 2\n"
+        // Socket 2: three bits in word 350 of block 1 page 1; two in block 0 page 3 (allowed).
+        "[[socket]]\nindex = 2\nbit_flips = [{ block = 1, page = 1, byte = 700, bits = 7 }, "
+        "{ block = 0, page = 3, byte = 9, bits = 3 }]\n"
+        // Socket 0: two bits in the high byte of word 750, one in its low byte.
+        "[[socket]]\nindex = 0\nbit_flips = [{ block = 1, page = 5, byte = 1500, bits = 0x11 }, "
+        "{ block = 1, page = 5, byte = 1501, bits = 0x80 }]\n");
+    EXPECT_FALSE(r.sockets[0].passed);
+    EXPECT_TRUE(r.sockets[1].passed);
+    EXPECT_FALSE(r.sockets[2].passed);
+    EXPECT_TRUE(r.sockets[3].passed);
+    EXPECT_TRUE(LogHas(r.eventLog, "Dut#2 found ErrorBits#3 till byte#350 (in one page), block=#1, page=#1\n"));
+    EXPECT_TRUE(LogHas(r.eventLog, "Dut#0 found ErrorBits#3 till byte#750 (in one page), block=#1, page=#5\n"));
+    ASSERT_EQ(r.failures.size(), 2u);
+}
+
 }  // namespace
 }  // namespace devtest

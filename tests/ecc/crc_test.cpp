@@ -166,6 +166,33 @@ TEST(ecc_Crc, RandomModelsAgreeWithTheBitwiseDefinition) {
     }
 }
 
+// The reflected CRC-32 polynomial runs on lanes of whole rows of 32 bytes:
+// every length around the row boundaries, unaligned starts, other presets
+// and final XORs, and pieces that start and end inside rows.
+TEST(ecc_Crc, Crc32LanesAgreeWithTheBitwiseDefinition) {
+    std::mt19937 rng(3232);
+    const Bytes d = random_bytes(rng, 4200);
+    const ecc::CrcModel jam{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0};  // CRC-32/JAMCRC
+    const ecc::CrcModel other{32, 0x04C11DB7, 0x12345678, true, false, 0x0F0F0F0F};
+    for (const ecc::CrcModel& m : {ecc::crc_models::kCrc32IsoHdlc, jam, other}) {
+        const ecc::Crc<1> c1(m);
+        const ecc::Crc<8> c8(m);
+        for (std::size_t n : {0u, 1u, 7u, 8u, 31u, 32u, 63u, 64u, 65u, 95u, 96u, 97u, 129u, 511u, 2048u, 4099u})
+            for (std::size_t off : {0u, 1u, 3u}) {
+                const std::uint64_t want = crc_bitwise(m, d.data() + off, n);
+                EXPECT_EQ(c1.compute(d.data() + off, n), want) << n << " at " << off;
+                EXPECT_EQ(c8.compute(d.data() + off, n), want) << n << " at " << off;
+            }
+        auto s = c1.begin();
+        for (std::size_t i = 0; i < d.size();) {
+            const std::size_t n = std::min<std::size_t>(d.size() - i, rng() % 300);
+            c1.update(s, d.data() + i, n);
+            i += n;
+        }
+        EXPECT_EQ(c1.finish(s), crc_bitwise(m, d.data(), d.size()));
+    }
+}
+
 TEST(ecc_Crc, TheCrcsTheSchemesUse) {
     // CalcCRC: 0x8005, preset 0x4F4E, most significant bit first.
     const ecc::Crc<> btts({16, 0x8005, 0x4F4E, false, false, 0});

@@ -252,5 +252,90 @@ TEST(SocketBus, BulkAccessesAreExactlyTheSingleAccesses) {
     EXPECT_TRUE(single.p.PageErased(2, 0, 3));
 }
 
+// The verify's write-then-read pairs, in bulk and as single accesses: a page
+// the four sockets hold alike (their compare reads can move together) and
+// one where a socket differs, expected data with wrong bytes (one only in a
+// bit the compare mask ignores), run to the end and stopped at every
+// mismatch with the sockets' read-backs taken there, and a run cut short by
+// another access.
+struct CompareRun {
+    Programmer p{TinyConfig()};
+    RegDriver d{p};
+    bool bulk;
+    std::vector<uint32_t> seen;
+    explicit CompareRun(bool b) : bulk(b) {}
+
+    void Pairs(const uint8_t* exp, size_t n, uint16_t stop) {
+        for (size_t i = 0; i < n;) {
+            hw::RegBus::PairReads r;
+            if (bulk) {
+                r = d.Bus().WriteRead8Rep(ad::kExpData, exp + i, ad::kGangData, n - i, stop);
+            } else {
+                while (i + r.done < n) {
+                    d.Bus().Write16(ad::kExpData, exp[i + r.done++]);
+                    r.last = d.Bus().Read16(ad::kGangData);
+                    r.any = uint16_t(r.any | r.last);
+                    if (r.last & stop) break;
+                }
+            }
+            seen.insert(seen.end(), {uint32_t(r.done), r.any, r.last});
+            i += r.done;
+            if (r.last & stop)
+                for (int s = 0; s < 4; ++s) seen.push_back(d.ReadBack(s));
+        }
+    }
+
+    void Job() {
+        const auto page = Pattern(2112, 3);
+        auto other = page;
+        other[700] ^= 0x10;
+        d.PowerUp();
+        d.Reset();
+        d.Program(0, page);
+        d.Active(0b1011);
+        d.Program(1, page);
+        d.Active(0b0100);
+        d.Program(1, other);
+        d.Active(0x0F);
+        auto wrong = page;
+        wrong[5] ^= 0x01;  // ignored below
+        wrong[9] ^= 0x80;
+        wrong[1000] ^= 0x22;
+        wrong[2111] ^= 0x04;
+        for (uint32_t row : {0u, 1u})
+            for (uint16_t stop : {uint16_t(0), uint16_t(0xF)}) {
+                d.ReadSetup(row);
+                d.Bus().Write16(ad::kCmpMask, 0xFF01);
+                Pairs(wrong.data(), wrong.size(), stop);
+                seen.push_back(d.Bus().Read16(ad::kGangData));  // past the run's end
+            }
+        // Cut short: another access between two bursts of one page.
+        d.ReadSetup(0);
+        d.Bus().Write16(ad::kCmpMask, 0xFF00);
+        Pairs(wrong.data(), 600, 0);
+        seen.push_back(d.ReadBack(1));
+        Pairs(wrong.data() + 600, wrong.size() - 600, 0xF);
+    }
+};
+
+TEST(SocketBus, CompareBurstsAreExactlyTheSingleCompares) {
+    CompareRun single(false), bulk(true);
+    single.Job();
+    bulk.Job();
+    EXPECT_EQ(single.seen, bulk.seen);
+    EXPECT_EQ(single.p.NowNs(), bulk.p.NowNs());
+    EXPECT_EQ(single.p.RegisterAccesses(), bulk.p.RegisterAccesses());
+    for (int s = 0; s < 4; ++s) {
+        EXPECT_EQ(single.p.Counters(s).dataOut, bulk.p.Counters(s).dataOut) << s;
+        EXPECT_EQ(single.d.ReadBack(s), bulk.d.ReadBack(s)) << s;
+    }
+    // The runs met the mismatches: socket 2's own byte, the wrong bytes but
+    // the ignored one.
+    ASSERT_GE(single.seen.size(), 5u);
+    EXPECT_EQ(single.seen[0], 2112u);
+    EXPECT_EQ(single.seen[1], 0x0Fu);
+    EXPECT_EQ(single.seen[4], 10u);  // stopped at byte 9, not at the ignored byte 5
+}
+
 }  // namespace
 }  // namespace simtest

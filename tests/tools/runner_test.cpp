@@ -212,6 +212,61 @@ TEST_F(Runner, ReportsProgressPerWindow) {
     EXPECT_EQ(seen, (std::vector<std::string>{"initialize 0/0", "powerup 0/0", "program 0/2", "program 1/2"}));
 }
 
+// An image the host streams (a file read window by window, the erased
+// pattern made where it is read) gives the job of the image held in memory:
+// the same devices, event log, failures and simulated time, on the
+// processor path and through the Hyper-Rush loader.
+TEST_F(Runner, AStreamedImageRunsAsTheImageInMemory) {
+    std::vector<uint8_t> bytes(5 * kBlock);
+    uint32_t x = 12345;
+    for (auto& b : bytes) {
+        x = x * 1103515245u + 12345u;
+        b = uint8_t(x >> 16);
+    }
+    for (uint64_t at = 2048; at < bytes.size(); at += kPage) bytes[at] = 0xFF;  // no bad-block marks
+    const std::string file = dir_ + "/image.bin";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const std::string ops = "operations = [\"powerup\", \"erase\", \"program\", \"verify\", \"powerdown\"]\n"
+                            "window_blocks = 2\n";
+    const std::string sockets = std::string(kSkip) + "[[socket]]\nindex = 1\nbad_blocks = [1]\n";
+    for (const std::string fpga : {"standard", "hyper-rush"})
+        for (const std::string image : {"image = \"image.bin\"\n", "image_pattern = \"erased\"\nimage_blocks = 5\n"}) {
+            const std::string text = ops + image + "fpga = \"" + fpga + "\"\n" + sockets;
+            sim::JobResult r[2];
+            std::vector<uint8_t> dumps[2][4];
+            for (int k = 0; k < 2; ++k) {
+                sim::PreparedJob job =
+                    sim::PrepareJob(Parse(text), k ? sim::ImageHolding::Stream : sim::ImageHolding::Memory);
+                EXPECT_EQ(job.image.empty(), k == 1) << fpga << " " << image;
+                sim::RunOptions opt;
+                opt.inspect = [&](const sim::Programmer& p) {
+                    // The blocks the image reaches, and a few beyond.
+                    for (int s = 0; s < 4; ++s)
+                        for (uint32_t b = 0; b < 8; ++b)
+                            for (uint32_t pg = 0; pg < 64; ++pg) {
+                                const auto page = p.ReadPage(s, b, pg);
+                                dumps[k][s].insert(dumps[k][s].end(), page.begin(), page.end());
+                            }
+                };
+                r[k] = sim::RunJob(job, opt);
+            }
+            ExpectClean(r[1]);
+            EXPECT_TRUE(r[1].passed()) << fpga << " " << image;
+            EXPECT_EQ(r[0].imageBytes, r[1].imageBytes);
+            EXPECT_EQ(r[0].eventLog, r[1].eventLog) << fpga << " " << image;
+            EXPECT_EQ(r[0].failures.size(), r[1].failures.size());
+            EXPECT_EQ(r[0].simulatedNs, r[1].simulatedNs) << fpga << " " << image;
+            for (int s = 0; s < 4; ++s) EXPECT_TRUE(dumps[0][s] == dumps[1][s]) << fpga << " " << image << " socket " << s;
+        }
+    // The file's bytes did reach the devices (socket 1 skips its bad block 1).
+    sim::PreparedJob job = sim::PrepareJob(Parse(ops + "image = \"image.bin\"\n" + sockets), sim::ImageHolding::Stream);
+    std::vector<uint8_t> page;
+    sim::RunOptions opt;
+    opt.inspect = [&](const sim::Programmer& p) { page = p.ReadPage(1, 2, 3); };
+    sim::RunJob(job, opt);
+    EXPECT_TRUE(std::equal(page.begin(), page.end(), bytes.begin() + (64 + 3) * kPage));
+}
+
 // ---------------------------------------------------------------------------
 // Whole jobs: what the devices hold afterwards.
 

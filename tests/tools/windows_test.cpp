@@ -1,4 +1,6 @@
 // Cutting the image into windows and the window records the module sees.
+#include <random>
+
 #include "ToolsFixture.h"
 
 namespace {
@@ -113,6 +115,39 @@ TEST(PatternImage, CounterAndRandomAreDeterministic) {
               sim::MakePatternImage(sim::ImagePattern::Random, 1, 6, g));
     auto erased = sim::MakePatternImage(sim::ImagePattern::Erased, 1, 0, g);
     EXPECT_TRUE(std::all_of(erased.begin(), erased.end(), [](uint8_t b) { return b == 0xFF; }));
+}
+
+// The random pattern is the standard library's std::mt19937, one output per
+// main-area byte (its low byte), pages in order; the generator's standard
+// check value (the 10000th output of the default seed is 4123659995) pins the
+// reference itself.  Sizes that end mid-state, OTP sectors shorter than a
+// page and several seeds.
+TEST(PatternImage, RandomIsTheStandardTwisterByteForByte) {
+    std::mt19937 check;
+    check.discard(9999);
+    ASSERT_EQ(check(), 4123659995u);
+
+    sim::Geometry plain;
+    sim::Geometry otp;
+    otp.blocks = 3;
+    otp.extraSectors = {kPage, 700};
+    struct Case {
+        const sim::Geometry* g;
+        uint32_t sectors;
+        uint32_t seed;
+    } cases[] = {{&plain, 1, 1}, {&plain, 3, 5489}, {&plain, 2, 0xFFFFFFFFu}, {&otp, 5, 7}};
+    for (const Case& c : cases) {
+        const auto img = sim::MakePatternImage(sim::ImagePattern::Random, c.sectors, c.seed, *c.g);
+        ASSERT_EQ(img.size(), c.g->sectorOffset(c.sectors));
+        std::mt19937 rng(c.seed);
+        std::vector<uint8_t> want(img.size(), 0xFF);
+        for (uint32_t s = 0; s < c.sectors; ++s)
+            for (uint64_t at = 0; at < c.g->sectorBytes(s); at += kPage) {
+                const uint64_t main = std::min<uint64_t>(2048, c.g->sectorBytes(s) - at);
+                for (uint64_t i = 0; i < main; ++i) want[c.g->sectorOffset(s) + at + i] = uint8_t(rng());
+            }
+        EXPECT_EQ(img, want) << c.sectors << " sectors, seed " << c.seed;
+    }
 }
 
 }  // namespace
