@@ -75,8 +75,6 @@ public:
         Pages(s, block)[page / 64] |= uint64_t(1) << (page % 64);
     }
 
-    uint32_t Owner(int s, uint32_t block) const { return Covers(s, block) ? owner_[Index(s, block)] : kNone; }
-
 private:
     static constexpr int kSockets = 4;
     bool Covers(int s, uint32_t block) const { return owner_ && s >= 0 && s < kSockets && block < blocks_; }

@@ -133,7 +133,6 @@ public:
     uint32_t ErrBitsPerPage() const { return m_ErrBitsPerPage2; }
     uint32_t ParkedDuts() const { return m_ParkedDuts; }
     int MarkBadResult() const { return m_MarkBadResult; }
-    const LayoutGuard& Guard() const { return m_Guard; }
     static bool HyperRushDisabled();
     static const uint16_t* DefaultSmallPageMarkTable();
     // A fresh module life (the module statics back to their load values).

@@ -73,8 +73,10 @@ bool NandBus::StartPolls(uint8_t mask, uint16_t ignore) {
     }
     for (int s = 0; s < 4; ++s) {
         if (!(mask & (1u << s))) continue;
-        polls_.busyByte[s] = lane_[s].status->StatusBusy();
-        polls_.readyAt[s] = lane_[s].status->ReadyAt();
+        const auto* die = lane_[s].status;
+        polls_.readyAt[s] = die->ReadyAt();
+        polls_.busyByte[s] = die->StatusBusy();
+        polls_.readyByte[s] = die->StatusByte(polls_.readyAt[s]);
     }
     polls_.mask = mask;
     polls_.care = uint16_t(~ignore);

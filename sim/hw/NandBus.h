@@ -204,7 +204,8 @@ private:
     struct Polls {
         uint8_t mask = 0;
         uint16_t care = 0;
-        uint8_t busyByte[4] = {0, 0, 0, 0};
+        uint8_t busyByte[4] = {0, 0, 0, 0};   // the die's status while busy ...
+        uint8_t readyByte[4] = {0, 0, 0, 0};  // ... and from readyAt on
         uint64_t readyAt[4] = {0, 0, 0, 0};
         uint64_t count = 0;
         uint64_t lastT = 0;
@@ -214,7 +215,7 @@ private:
         uint16_t r = 0;
         for (int s = 0; s < 4; ++s) {
             if (!(polls_.mask & (1u << s))) continue;
-            const uint16_t v = t < polls_.readyAt[s] ? polls_.busyByte[s] : uint16_t(polls_.busyByte[s] | 0x60);
+            const uint16_t v = t < polls_.readyAt[s] ? polls_.busyByte[s] : polls_.readyByte[s];
             if ((v ^ expected) & polls_.care) r = uint16_t(r | (1u << s));
         }
         ++polls_.count;

@@ -109,8 +109,8 @@ Programmer::~Programmer() = default;
 
 void Programmer::Settle() const { bus_->Settle(); }
 
+// The callers have settled the bus (Settle) before they come here.
 uint32_t Programmer::ReadSlow(hw::BusAddr a, int bytes) {
-    Settle();
     uint32_t v = fpga_->Read(a, bytes, Now());
     if (!fastDecode_) {
         for (const StuckBit& sb : config_.board.stuckBits) {
@@ -134,10 +134,7 @@ uint32_t Programmer::ReadSlow(hw::BusAddr a, int bytes) {
     return v;
 }
 
-void Programmer::WriteSlow(hw::BusAddr a, uint32_t v, int bytes) {
-    Settle();
-    fpga_->Write(a, v, bytes, Now());
-}
+void Programmer::WriteSlow(hw::BusAddr a, uint32_t v, int bytes) { fpga_->Write(a, v, bytes, Now()); }
 
 uint8_t Programmer::Read8(hw::BusAddr a) {
     Settle();
