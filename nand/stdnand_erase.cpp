@@ -100,7 +100,7 @@ int StdNand::EraseBlock(uint32_t block, uint32_t* dieBlocks, uint32_t* phys) {
     hw::SoftPause(10);
     // The sockets that took the erase may be programmed again.
     if (phys) {
-        const uint32_t active = ActiveMask();
+        const uint32_t active = SocketsOn();  // the host's view: no bus cycle
         for (int s = 0; s < 4; ++s)
             if (active & (1u << s)) m_Guard.Erased(s, phys[s]);
     }
